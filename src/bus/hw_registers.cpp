@@ -1,0 +1,181 @@
+#include "bus/hw_registers.h"
+
+#include "bus/debug_log.h"
+#include "bus/memory_map.h"
+#include "cpu/v810.h"
+#include "frontend/settings.h"
+#include "platform/keys.h"
+
+namespace {
+
+// How a byte write lands in its register.
+enum HwWriteKind : uint8_t {
+    HW_FIXED_BITS,   // reg := (v OR set) AND keep
+    HW_UNWRITABLE,   // dropped with the error trace
+    HW_TIMER_COUNT,  // TLB/THB: stored, and the reload value follows
+    HW_TIMER_CTRL,   // TCR
+    HW_PAD_CTRL,     // SCR
+};
+
+struct HwRegister {
+    const char* name;
+    uint8_t* value;
+    uint8_t read_set;  // bits a read always shows as 1
+    HwWriteKind write;
+    uint8_t write_set;
+    uint8_t write_keep;
+};
+
+constexpr HwRegisters& H = memory_map.hw_regs;
+
+// clang-format off
+// One register every 4 bytes from 0x2000000.
+const HwRegister hw_register_table[] = {
+    // name   value    read OR  write           OR    AND
+    {"CCR",  &H.CCR,  0x04, HW_FIXED_BITS,  0x69, 0xFD},
+    {"CCSR", &H.CCSR, 0x04, HW_FIXED_BITS,  0x60, 0xFA},
+    {"CDTR", &H.CDTR, 0x00, HW_FIXED_BITS,  0x00, 0xFF},
+    {"CDRR", &H.CDRR, 0x00, HW_UNWRITABLE,  0x00, 0x00},
+    {"SLB",  &H.SLB,  0x00, HW_UNWRITABLE,  0x00, 0x00},
+    {"SHB",  &H.SHB,  0x00, HW_UNWRITABLE,  0x00, 0x00},
+    {"TLB",  &H.TLB,  0x00, HW_TIMER_COUNT, 0x00, 0xFF},
+    {"THB",  &H.THB,  0x00, HW_TIMER_COUNT, 0x00, 0xFF},
+    {"TCR",  &H.TCR,  0x04, HW_TIMER_CTRL,  0xE0, 0xFD},
+    {"WCR",  &H.WCR,  0x00, HW_FIXED_BITS,  0xFC, 0xFF},
+    {"SCR",  &H.SCR,  0x4C, HW_PAD_CTRL,    0x48, 0xFD},
+};
+// clang-format on
+
+constexpr uint32_t HW_INDEX_MASK = 0x3C;
+constexpr uint32_t HW_DECODE_MASK = HW_REG_BASE | HW_INDEX_MASK;
+constexpr uint32_t HW_LAST_REGISTER = HW_SCR;
+
+// The register behind an address (its low two bits ignored, the 64-byte file
+// repeating), or null for the empty indexes 0x2C to 0x3C.
+inline const HwRegister* find_register(uint32_t address) {
+    const uint32_t r = address & HW_DECODE_MASK;
+    if (r < HW_REG_BASE || r > HW_LAST_REGISTER) return nullptr;
+    return &hw_register_table[(r - HW_REG_BASE) >> 2];
+}
+
+inline uint32_t trace_address(uint32_t address) {
+    return HW_REG_BASE + (address & HW_INDEX_MASK);
+}
+
+// The byte read without its trace.
+inline uint32_t register_value(const HwRegister* reg) {
+    return reg ? uint32_t(*reg->value | reg->read_set) : 0;
+}
+
+void write_timer_control(uint8_t v) {
+    H.TCR = uint8_t((v | 0xE0) & 0xFD);  // every write clears the zero flag
+    if (v & 0x04) {
+        // Restart the count from the last TLB/THB values; the bit does not stay.
+        H.TCR = uint8_t((v | 0xE0) & 0xF9);
+        H.TLB = uint8_t(H.timer_reload & 0xFF);
+        H.THB = uint8_t(H.timer_reload >> 8);
+    }
+}
+
+void write_pad_control(uint8_t v) {
+    H.SCR = uint8_t((v | 0x48) & 0xFD);
+    const bool latch = (v & 0x04) ? !(v & 0x01) : (v & 0x20) != 0;
+    if (latch) {
+        const uint16_t pad = read_pad_keys();
+        H.SLB = uint8_t(pad & 0xFF);
+        H.SHB = uint8_t(pad >> 8);
+    }
+}
+
+// Pad-word bit of each key binding.
+struct PadBit {
+    uint16_t bit;
+    PadInput input;
+};
+
+// clang-format off
+const PadBit pad_bits[] = {
+    {1u << 2,  PAD_BA}, {1u << 3,  PAD_BB}, {1u << 4,  PAD_TR}, {1u << 5,  PAD_TL},
+    {1u << 6,  PAD_RU}, {1u << 7,  PAD_RR}, {1u << 8,  PAD_LR}, {1u << 9,  PAD_LL},
+    {1u << 10, PAD_LD}, {1u << 11, PAD_LU}, {1u << 12, PAD_ST}, {1u << 13, PAD_SL},
+    {1u << 14, PAD_RL}, {1u << 15, PAD_RD},
+};
+// clang-format on
+
+constexpr uint16_t PAD_ALWAYS_SET = 0x0002;
+
+}  // namespace
+
+uint32_t hw_reg_read8(uint32_t address) {
+    FILE* log = cpu_state.log_file;
+    const HwRegister* reg = find_register(address);
+    if (!reg)
+        dbg_printf(0, log, "\nRead  BYTE HREG error [%08x]", (unsigned)trace_address(address));
+    else
+        dbg_printf(3, log, "\nRead  BYTE HREG %s [%08x]", reg->name,
+                   (unsigned)trace_address(address));
+    return register_value(reg);
+}
+
+void hw_reg_write8(uint32_t address, uint32_t value) {
+    FILE* log = cpu_state.log_file;
+    const uint8_t v = uint8_t(value);
+    const HwRegister* reg = find_register(address);
+    if (!reg || reg->write == HW_UNWRITABLE) {
+        dbg_printf(0, log, "\nWrite  BYTE HREG error [%08x]:%04x ",
+                   (unsigned)trace_address(address), (unsigned)v);
+        return;
+    }
+    dbg_printf(3, log, "\nWrite  BYTE HCREG %s [%08x]:%02x ", reg->name,
+               (unsigned)trace_address(address), (unsigned)v);
+    switch (reg->write) {
+        case HW_FIXED_BITS:
+            *reg->value = uint8_t((v | reg->write_set) & reg->write_keep);
+            break;
+        case HW_TIMER_COUNT:
+            *reg->value = v;
+            H.timer_reload = uint16_t(H.THB << 8 | H.TLB);
+            break;
+        case HW_TIMER_CTRL:
+            write_timer_control(v);
+            break;
+        case HW_PAD_CTRL:
+            write_pad_control(v);
+            break;
+        case HW_UNWRITABLE:
+            break;
+    }
+}
+
+uint32_t hw_reg_read16(uint32_t address) {
+    dbg_printf(0, cpu_state.log_file, "\nRead  HWORD HReg [%08x]:%04x !!!!!!", (unsigned)address,
+               (unsigned)register_value(find_register(address)));
+    return hw_reg_read8(address);
+}
+
+void hw_reg_write16(uint32_t address, uint32_t value) {
+    dbg_printf(0, cpu_state.log_file, "\nWrite  HWORD HReg [%08x]:%04x !!!!!!", (unsigned)address,
+               (unsigned)(value & 0xFFFF));
+    hw_reg_write8(address, value & 0xFF);
+}
+
+uint32_t hw_reg_read32(uint32_t address) {
+    dbg_printf(0, cpu_state.log_file, "\nRead  WORD HReg [%08x]:%08x !!!!!!", (unsigned)address,
+               (unsigned)register_value(find_register(address)));
+    return hw_reg_read8(address);
+}
+
+void hw_reg_write32(uint32_t address, uint32_t value) {
+    dbg_printf(0, cpu_state.log_file, "\nWrite  WORD HReg [%08x]:%08x !!!!!!", (unsigned)address,
+               (unsigned)value);
+    hw_reg_write8(address, value & 0xFF);
+}
+
+uint16_t read_pad_keys() {
+    uint16_t pad = PAD_ALWAYS_SET;
+    // legacy_key_down rejects numbers outside the key array, whatever the
+    // settings file held.
+    for (const PadBit& p : pad_bits)
+        if (legacy_key_down(settings.key_map[p.input])) pad |= p.bit;
+    return pad;
+}
