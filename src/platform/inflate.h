@@ -11,8 +11,14 @@ extern uint8_t* deflate_input;
 extern uint8_t* deflate_output;
 extern uint8_t* deflate_window;
 // Bounds the decoder may not pass (set by the zip reader before decoding).
+// deflate_input_size is the count of compressed bytes at deflate_input;
+// deflate_output_size is the room left at deflate_output, which
+// deflate_flush_window lowers as it advances deflate_output.
 extern uint32_t deflate_input_size;
 extern uint32_t deflate_output_size;
+
+// Size of the window deflate_window must point at.
+constexpr uint32_t DEFLATE_WINDOW_SIZE = 32768;
 
 int deflate_decode();
 // The zip reader's flush routine: copies count bytes from the window to
