@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstdlib>
 
 #include "bus/memory_map.h"
@@ -30,6 +31,7 @@ uint8_t* zeroed(size_t size) {
     uint8_t* p = static_cast<uint8_t*>(calloc(size, 1));
     if (!p) {
         fprintf(stdout, "Out of memory allocating %zu bytes\n", size);
+        fflush(stdout);
         exit(1);
     }
     return p;

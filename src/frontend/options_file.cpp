@@ -1,0 +1,153 @@
+#include "frontend/options_file.h"
+
+#include <cstring>
+
+#include "frontend/settings.h"
+#include "platform/allegro_ids.h"
+
+// "scrmode" stores an index into this table; 0 to 2 all mean autodetect.
+const int gfx_card_ids[num_gfx_cards] = {
+    GFX_AUTODETECT, GFX_AUTODETECT, GFX_AUTODETECT, GFX_VGA,   GFX_MODEX,  GFX_VESA1,
+    GFX_VESA2B,     GFX_VESA2L,     GFX_VESA3,      GFX_VBEAF, GFX_XTENDED,
+};
+
+FILE* options_file = nullptr;
+
+namespace {
+
+const char* const options_file_name = "options.dat";
+constexpr int LINE_SIZE = 70;  // fgets size: 69 characters and the zero
+
+// One stored setting: its key, where it lives and the values its readers
+// can take. A null field marks "scrmode", which stores a table index.
+struct OptionKey {
+    const char* key;
+    int32_t* field;
+    int32_t min, max;
+};
+
+// In the order the writer puts the lines, after "platform".
+const OptionKey option_keys[] = {
+    {"frmskip", &settings.frame_skip,           0, 9},
+    {"dspmode", &settings.display_mode,         0, 5},
+    {"dspswap", &settings.display_swap,         0, 1},
+    {"palmode", &settings.palette_mode,         0, 2},
+    {"scrx",    &settings.screen_w,             1, INT32_MAX},
+    {"scry",    &settings.screen_h,             1, INT32_MAX},
+    {"scrmode", nullptr,                        0, num_gfx_cards - 1},
+    {"lu",      &settings.key_map[PAD_LU],      1, 114},
+    {"ld",      &settings.key_map[PAD_LD],      1, 114},
+    {"ll",      &settings.key_map[PAD_LL],      1, 114},
+    {"lr",      &settings.key_map[PAD_LR],      1, 114},
+    {"ru",      &settings.key_map[PAD_RU],      1, 114},
+    {"rd",      &settings.key_map[PAD_RD],      1, 114},
+    {"rl",      &settings.key_map[PAD_RL],      1, 114},
+    {"rr",      &settings.key_map[PAD_RR],      1, 114},
+    {"ba",      &settings.key_map[PAD_BA],      1, 114},
+    {"bb",      &settings.key_map[PAD_BB],      1, 114},
+    {"st",      &settings.key_map[PAD_ST],      1, 114},
+    {"sl",      &settings.key_map[PAD_SL],      1, 114},
+    {"tl",      &settings.key_map[PAD_TL],      1, 114},
+    {"tr",      &settings.key_map[PAD_TR],      1, 114},
+};
+
+// The index of the first table entry that is this driver; drivers the table
+// lacks (GFX_AUTODETECT_FULLSCREEN from "-display") are stored as autodetect.
+int32_t gfx_card_index(int32_t card) {
+    for (int i = 0; i < num_gfx_cards; i++)
+        if (gfx_card_ids[i] == card) return i;
+    return 0;
+}
+
+// A hand-edited value outside a setting's range would reach a table index or
+// a mode nothing can draw; such lines keep the setting as it was.
+void store_option(const OptionKey& k, int32_t value) {
+    if (value < k.min || value > k.max) return;
+    if (k.field)
+        *k.field = value;
+    else
+        settings.gfx_card = gfx_card_ids[value];
+}
+
+// The four characters after "=" as digits, unchecked; characters the line
+// does not have count as the zero bytes of the cleared buffer.
+int32_t line_value(const char* line, size_t length, size_t equals) {
+    int32_t value = 0;
+    for (size_t k = 1; k <= 4; k++) {
+        size_t at = equals + k;
+        int c = at < length ? static_cast<signed char>(line[at]) : 0;
+        value = value * 10 + (c - 48);
+    }
+    return value;
+}
+
+// Handles one line; returns 0 when the file is for another platform.
+int read_option_line(const char* line) {
+    size_t length = strlen(line);
+    const char* equals = static_cast<const char*>(memchr(line, '=', length));
+    if (!equals) return 1;  // a line without a key is nothing to us
+    size_t key_length = static_cast<size_t>(equals - line);
+    int32_t value = line_value(line, length, key_length);
+
+    if (key_length == 8 && memcmp(line, "platform", 8) == 0) {
+        if (value == platform_id) return 1;
+        fputs("Option file is for the wrong platform of Corvane!\n", stdout);
+        return 0;
+    }
+    for (const OptionKey& k : option_keys) {
+        if (strlen(k.key) == key_length && memcmp(line, k.key, key_length) == 0) {
+            store_option(k, value);
+            break;
+        }
+    }
+    return 1;
+}
+
+void write_line(const char* key, int32_t value) {
+    fprintf(options_file, "%s=", key);
+    write_option_value(value);
+}
+
+}  // namespace
+
+int load_options_file() {
+    options_file = fopen(options_file_name, "r");
+    if (!options_file) return 0;
+    for (;;) {
+        char line[LINE_SIZE];
+        memset(line, 0, sizeof line);
+        // A last line without its newline meets the end of the file and is
+        // not handled.
+        if (!fgets(line, LINE_SIZE, options_file) || feof(options_file)) break;
+        if (!read_option_line(line)) break;
+    }
+    fclose(options_file);
+    options_file = nullptr;
+    return 1;
+}
+
+void write_option_value(int32_t value) {
+    // Four digits is all a line holds; clamping keeps every key on a line of
+    // its own.
+    if (value < 0) value = 0;
+    if (value > 9999) value = 9999;
+    fprintf(options_file, "%04d\n", static_cast<int>(value));
+}
+
+int write_options_file() {
+    options_file = fopen(options_file_name, "w");
+    if (!options_file) return -1;
+    write_line("platform", platform_id);
+    for (const OptionKey& k : option_keys)
+        write_line(k.key, k.field ? *k.field : gfx_card_index(settings.gfx_card));
+    int result = fclose(options_file);
+    options_file = nullptr;
+    return result == 0 ? 0 : -1;
+}
+
+int save_options() {
+    if (write_options_file() == 0) return 0;
+    // The menu adds an alert box with the same text.
+    fputs("Error creating options file!\n", stdout);
+    return 1;
+}

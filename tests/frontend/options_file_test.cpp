@@ -1,0 +1,285 @@
+#include "frontend/options_file.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "frontend/settings.h"
+#include "platform/allegro_ids.h"
+
+namespace {
+
+std::string read_text(const std::string& path) {
+    std::string text;
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return text;
+    int c;
+    while ((c = fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
+    fclose(f);
+    return text;
+}
+
+void write_text(const std::string& path, const std::string& text) {
+    FILE* f = fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+}
+
+// Runs fn with standard output going to a temporary file; returns the text.
+std::string capture_stdout(const std::function<void()>& fn) {
+    fflush(stdout);
+    FILE* tmp = tmpfile();
+    if (!tmp) return "<no tmpfile>";
+    int saved = dup(STDOUT_FILENO);
+    dup2(fileno(tmp), STDOUT_FILENO);
+    fn();
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string text;
+    rewind(tmp);
+    int c;
+    while ((c = fgetc(tmp)) != EOF) text.push_back(static_cast<char>(c));
+    fclose(tmp);
+    return text;
+}
+
+void expect_same_settings(const Settings& got, const Settings& want, const std::string& label) {
+    for (int i = 0; i < PAD_INPUT_COUNT; i++)
+        EXPECT_EQ(got.key_map[i], want.key_map[i]) << label << " key " << i;
+    EXPECT_EQ(got.frame_skip, want.frame_skip) << label;
+    EXPECT_EQ(got.display_mode, want.display_mode) << label;
+    EXPECT_EQ(got.display_swap, want.display_swap) << label;
+    EXPECT_EQ(got.palette_mode, want.palette_mode) << label;
+    EXPECT_EQ(got.debug_viewers, want.debug_viewers) << label;
+    EXPECT_EQ(got.brightness, want.brightness) << label;
+    EXPECT_EQ(got.screen_w, want.screen_w) << label;
+    EXPECT_EQ(got.screen_h, want.screen_h) << label;
+    EXPECT_EQ(got.brightness_hack, want.brightness_hack) << label;
+    EXPECT_EQ(got.record_pcs, want.record_pcs) << label;
+    EXPECT_EQ(got.gfx_card, want.gfx_card) << label;
+}
+
+const char* const default_file_text =
+    "platform=0001\n"
+    "frmskip=0000\n"
+    "dspmode=0000\n"
+    "dspswap=0000\n"
+    "palmode=0000\n"
+    "scrx=0640\n"
+    "scry=0480\n"
+    "scrmode=0000\n"
+    "lu=0005\n"
+    "ld=0003\n"
+    "ll=0019\n"
+    "lr=0006\n"
+    "ru=0009\n"
+    "rd=0072\n"
+    "rl=0010\n"
+    "rr=0012\n"
+    "ba=0013\n"
+    "bb=0014\n"
+    "st=0002\n"
+    "sl=0022\n"
+    "tl=0007\n"
+    "tr=0008\n";
+
+class OptionsFileTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char cwd[4096];
+        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
+        old_dir_ = cwd;
+        char templ[] = "/tmp/tolvex_opts_XXXXXX";
+        ASSERT_NE(mkdtemp(templ), nullptr);
+        dir_ = templ;
+        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        set_default_options();
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_dir_.c_str()), 0);
+        std::filesystem::remove_all(dir_);
+    }
+    std::string dir_;
+    std::string old_dir_;
+};
+
+TEST_F(OptionsFileTest, DefaultSettingsWriteTheStandardFile) {
+    std::string out = capture_stdout([] { EXPECT_EQ(save_options(), 0); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(read_text("options.dat"), default_file_text);
+    EXPECT_EQ(options_file, nullptr);
+}
+
+TEST_F(OptionsFileTest, SavedSettingsReadBack) {
+    settings.frame_skip = 7;
+    settings.display_mode = 4;
+    settings.display_swap = 1;
+    settings.palette_mode = 2;
+    settings.screen_w = 800;
+    settings.screen_h = 600;
+    settings.gfx_card = GFX_VESA2L;
+    for (int i = 0; i < PAD_INPUT_COUNT; i++) settings.key_map[i] = 100 + i;  // up to 113
+    Settings saved = settings;
+    ASSERT_EQ(save_options(), 0);
+    EXPECT_NE(read_text("options.dat").find("\nscrmode=0007\nlu=0100\n"), std::string::npos);
+
+    // Only the stored settings come back; the rest keep their defaults.
+    set_default_options();
+    settings.brightness = 100;
+    settings.record_pcs = 1;
+    saved.brightness = 100;
+    saved.record_pcs = 1;
+    std::string out = capture_stdout([] { EXPECT_EQ(load_options_file(), 1); });
+    EXPECT_EQ(out, "");
+    expect_same_settings(settings, saved, "round trip");
+}
+
+TEST_F(OptionsFileTest, GraphicsDriverIsStoredByItsFirstIndex) {
+    for (int i = 0; i < num_gfx_cards; i++) {
+        set_default_options();
+        settings.gfx_card = gfx_card_ids[i];
+        ASSERT_EQ(save_options(), 0);
+        char line[32];
+        snprintf(line, sizeof line, "\nscrmode=%04d\nlu=", i < 3 ? 0 : i);
+        EXPECT_NE(read_text("options.dat").find(line), std::string::npos) << i;
+        settings.gfx_card = -1;
+        ASSERT_EQ(load_options_file(), 1);
+        EXPECT_EQ(settings.gfx_card, gfx_card_ids[i]) << i;
+    }
+}
+
+TEST_F(OptionsFileTest, DriverOutsideTheTableIsStoredAsAutodetect) {
+    settings.gfx_card = GFX_AUTODETECT_FULLSCREEN;
+    ASSERT_EQ(save_options(), 0);
+    EXPECT_EQ(read_text("options.dat"), default_file_text);
+    ASSERT_EQ(load_options_file(), 1);
+    EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT);
+}
+
+TEST_F(OptionsFileTest, ValuesAreWrittenAsFourDigits) {
+    struct Case {
+        int32_t value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "0000\n"},     {7, "0007\n"},    {42, "0042\n"},       {999, "0999\n"},
+        {1000, "1000\n"},  {9999, "9999\n"}, {10000, "9999\n"},    {INT32_MAX, "9999\n"},
+        {-1, "0000\n"},    {INT32_MIN, "0000\n"},
+    };
+    for (const Case& c : cases) {
+        options_file = fopen("value.txt", "w");
+        ASSERT_NE(options_file, nullptr);
+        write_option_value(c.value);
+        fclose(options_file);
+        options_file = nullptr;
+        EXPECT_EQ(read_text("value.txt"), c.text) << c.value;
+    }
+}
+
+TEST_F(OptionsFileTest, OversizedSettingsKeepOneLinePerKey) {
+    settings.screen_w = 12345;
+    settings.screen_h = -1;
+    ASSERT_EQ(save_options(), 0);
+    std::string text = read_text("options.dat");
+    EXPECT_NE(text.find("\nscrx=9999\nscry=0000\nscrmode=0000\n"), std::string::npos) << text;
+    // The refused scry keeps its value on reading back.
+    set_default_options();
+    ASSERT_EQ(load_options_file(), 1);
+    EXPECT_EQ(settings.screen_w, 9999);
+    EXPECT_EQ(settings.screen_h, 480);
+}
+
+TEST_F(OptionsFileTest, ReadingTakesValidLinesAndRefusesTheRest) {
+    const std::string long_junk(100, 'x');
+    const std::string chunk(69, 'y');  // exactly one fgets chunk, no "="
+    struct Case {
+        const char* label;
+        std::string text;
+        void (*expect)(Settings& s);  // applied to the defaults
+        const char* out;
+    };
+    const std::vector<Case> cases = {
+        {"empty file", "", [](Settings&) {}, ""},
+        {"all keys",
+         "frmskip=0003\ndspmode=0005\ndspswap=0001\npalmode=0002\nscrx=1024\nscry=0768\n"
+         "scrmode=0010\nlu=0001\nld=0114\nll=0030\nlr=0031\nru=0032\nrd=0033\nrl=0034\n"
+         "rr=0035\nba=0036\nbb=0037\nst=0038\nsl=0039\ntl=0040\ntr=0041\n",
+         [](Settings& s) {
+             s.frame_skip = 3; s.display_mode = 5; s.display_swap = 1; s.palette_mode = 2;
+             s.screen_w = 1024; s.screen_h = 768; s.gfx_card = GFX_XTENDED;
+             const int32_t keys[] = {1, 114, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41};
+             for (int i = 0; i < PAD_INPUT_COUNT; i++) s.key_map[i] = keys[i];
+         },
+         ""},
+        {"no platform line needed, platform 1 accepted",
+         "platform=0001\nfrmskip=0002\n", [](Settings& s) { s.frame_skip = 2; }, ""},
+        {"out of range refused",
+         "frmskip=0010\ndspmode=0006\ndspswap=0002\npalmode=0003\nscrx=0000\nscry=0000\n"
+         "scrmode=0011\nlu=0000\nld=0115\nll=9999\n",
+         [](Settings&) {}, ""},
+        {"short value takes in the newline", "frmskip=5\n", [](Settings&) {}, ""},
+        {"negative and hostile bytes",
+         "scrx=-100\nscrmode=-001\nlu=\xff\xff\xff\xff\nld=~~~~\nscry=\x80\x80\x80\x80\n",
+         [](Settings&) {}, ""},
+        {"key case and blanks", "FRMSKIP=0005\nfrmskip =0005\n frmskip=0005\nfrm=0005\n",
+         [](Settings&) {}, ""},
+        {"lines without =", "frmskip0005\n00050005\n\n\n", [](Settings&) {}, ""},
+        {"later line wins", "dspmode=0002\ndspmode=0003\n", [](Settings& s) { s.display_mode = 3; },
+         ""},
+        {"last line without newline is lost", "frmskip=0003\ndspmode=0002",
+         [](Settings& s) { s.frame_skip = 3; }, ""},
+        {"CRLF lines", "frmskip=0003\r\ndspmode=0002\r\nscrx=0320\r\n",
+         [](Settings& s) { s.frame_skip = 3; s.display_mode = 2; s.screen_w = 320; }, ""},
+        {"long line is read in chunks", long_junk + "\ndspmode=0001\n",
+         [](Settings& s) { s.display_mode = 1; }, ""},
+        {"a chunk of a long line is a line", chunk + "frmskip=0006\n",
+         [](Settings& s) { s.frame_skip = 6; }, ""},
+        {"= at the end of a chunk", std::string(68, 'z') + "=0007\nfrmskip=0001\n",
+         [](Settings& s) { s.frame_skip = 1; }, ""},
+        {"value cut short by the end of the line", "frmskip=\n", [](Settings&) {}, ""},
+        {"wrong platform stops reading",
+         "frmskip=0003\nplatform=0002\ndspmode=0002\n", [](Settings& s) { s.frame_skip = 3; },
+         "Option file is for the wrong platform of Corvane!\n"},
+        {"platform value must be four digits", "platform=1\nfrmskip=0003\n", [](Settings&) {},
+         "Option file is for the wrong platform of Corvane!\n"},
+    };
+    for (const Case& c : cases) {
+        write_text("options.dat", c.text);
+        set_default_options();
+        Settings want = settings;
+        c.expect(want);
+        int result = 0;
+        std::string out = capture_stdout([&] { result = load_options_file(); });
+        EXPECT_EQ(result, 1) << c.label;
+        EXPECT_EQ(out, c.out) << c.label;
+        expect_same_settings(settings, want, c.label);
+        EXPECT_EQ(options_file, nullptr) << c.label;
+    }
+}
+
+TEST_F(OptionsFileTest, MissingFileIsReportedAsZero) {
+    std::string out = capture_stdout([] { EXPECT_EQ(load_options_file(), 0); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(options_file, nullptr);
+}
+
+TEST_F(OptionsFileTest, UncreatableFileIsReported) {
+    std::filesystem::create_directory("options.dat");
+    Settings before = settings;
+    int result = 0;
+    std::string out = capture_stdout([&] { result = save_options(); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(out, "Error creating options file!\n");
+    EXPECT_EQ(options_file, nullptr);
+    expect_same_settings(settings, before, "uncreatable");
+}
+
+}  // namespace
