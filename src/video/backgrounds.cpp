@@ -1,0 +1,260 @@
+// Characters, background-map segments and the background worlds: the cached
+// 512 x 512 picture of each segment and the copies out of it into an eye image.
+#include <algorithm>
+
+#include "bus/memory_map.h"
+#include "cpu/sign_extend.h"
+#include "frontend/settings.h"
+#include "video/render.h"
+
+const uint32_t chr_table_offset[4] = {0x6000, 0xE000, 0x16000, 0x1E000};
+
+BITMAP* bg_segment_bitmaps[BG_SEGMENT_COUNT];
+uint8_t bg_palette_map[4][4];
+int use_vip_palettes;
+
+namespace {
+
+constexpr uint32_t BG_SEGMENT_BASE = 0x20000;
+constexpr uint32_t BG_SEGMENT_BYTES = 0x2000;
+constexpr uint32_t WORLD_RECORDS = 0x3D800;
+constexpr int SEGMENT_SIZE = 512;
+
+// Where a character's 8 rows lie in VIP memory.
+inline const uint8_t* char_data(uint16_t chr) {
+    chr &= 0x7FF;
+    return vip_memory + chr_table_offset[(chr >> 9) & 3] + 16 * (chr & 0x1FF);
+}
+
+// One 8 x 8 character written straight into eight bitmap rows at column x0.
+inline void put_char(const uint8_t* data, unsigned char* const* rows, int x0, int hflip, int vflip,
+                     const uint8_t* map) {
+    for (int r = 0; r < 8; r++) {
+        unsigned bits = read_le16(data + 2 * r);
+        unsigned char* out = rows[vflip ? 7 - r : r] + x0;
+        if (hflip) {
+            for (int x = 0; x < 8; x++, bits >>= 2) out[7 - x] = map[bits & 3];
+        } else {
+            for (int x = 0; x < 8; x++, bits >>= 2) out[x] = map[bits & 3];
+        }
+    }
+}
+
+// A line-parameter halfword; the game may point a table past the end of VIP
+// memory, and what lies beyond reads as 0.
+inline int param_halfword(uint32_t offset) {
+    if (offset > static_cast<uint32_t>(VIP_MEMORY_SIZE) - 2) return 0;
+    return static_cast<int16_t>(read_le16(vip_memory + offset));
+}
+
+// Only segments 0 to 13 have a cached picture; a world reaching further
+// shows nothing from the missing ones.
+inline BITMAP* segment_picture(int s) {
+    return (s >= 0 && s < BG_SEGMENT_COUNT) ? bg_segment_bitmaps[s] : nullptr;
+}
+
+inline int segment_at(const WorldEntry& e, int sx, int sy) {
+    return e.BGMAP_BASE + (1 << e.SCX) * (sy >> 9) + (sx >> 9);
+}
+
+void draw_normal_world(const WorldEntry& e, BITMAP* target, int gp, int mp) {
+    const int sw = SEGMENT_SIZE << e.SCX, sh = SEGMENT_SIZE << e.SCY;
+    const int sx = (e.MX + mp) & (sw - 1), sy = e.MY & (sh - 1);
+    int dx = e.GX + gp + IMAGE_MARGIN, dy = e.GY + IMAGE_MARGIN;
+    if (dy > 512) {
+        dx &= 0x1FF;
+        dy &= 0x1FF;
+    }
+    const int w = e.W, h = e.H;
+    const int w1 = std::min(w, sw - sx), h1 = std::min(h, sh - sy);
+    // All four pieces come from the start point's segment; blit clipping cuts
+    // whatever reaches past its 512-pixel edge.
+    BITMAP* src = segment_picture(segment_at(e, sx, sy));
+    if (!src) return;
+    const int ux = sx & 0x1FF, uy = sy & 0x1FF;
+    const bool wrap_x = sx + w > sw, wrap_y = sy + h > sh;
+    masked_copy(src, target, ux, uy, dx, dy, w1, h1);
+    if (wrap_x) masked_copy(src, target, 0, uy, dx + w1, dy, w - w1, h1);
+    if (wrap_y) masked_copy(src, target, ux, 0, dx, dy + h1, w1, h - h1);
+    if (wrap_x && wrap_y) masked_copy(src, target, 0, 0, dx + w1, dy + h1, w - w1, h - h1);
+}
+
+void draw_hbias_world(const WorldEntry& e, BITMAP* target, int eye, int gp, int mp) {
+    BITMAP* src = segment_picture(e.BGMAP_BASE);
+    if (!src) return;
+    const uint32_t table = BG_SEGMENT_BASE + 2u * e.PARAM_BASE + (eye == EYE_RIGHT ? 2u : 0u);
+    const int dx = e.GX + gp + IMAGE_MARGIN;
+    for (int y = 0; y < e.H; y++) {
+        const int dy = e.GY + y + IMAGE_MARGIN;
+        if (dy >= target->cb) break;  // no cut here, so every later line is lower still
+        const int o = param_halfword(table + 4u * y);
+        masked_copy(src, target, e.MX + mp + o, e.MY + y, dx, dy, e.W, 1);
+    }
+}
+
+void draw_affine_world(const WorldEntry& e, BITMAP* target, int gp) {
+    const int sw = SEGMENT_SIZE << e.SCX, sh = SEGMENT_SIZE << e.SCY;
+    const uint32_t table = BG_SEGMENT_BASE + 2u * e.PARAM_BASE;
+    const int w = e.W;
+    for (int y = 0; y < e.H; y++) {
+        const int v = param_halfword(table + 16u * y);
+        const int sx = (v / 8 + e.MX) & (sw - 1);
+        const int sy = (e.MY + y) & (sh - 1);
+        int dx = e.GX + gp + IMAGE_MARGIN, dy = e.GY + y + IMAGE_MARGIN;
+        if (dy > 512) {
+            dx &= 0x1FF;
+            dy &= 0x1FF;
+        }
+        BITMAP* src = segment_picture(segment_at(e, sx, sy));
+        if (!src) continue;
+        const int w1 = std::min(w, sw - sx);
+        masked_copy(src, target, sx & 0x1FF, sy & 0x1FF, dx, dy, w1, 1);
+        if (sx + w > sw) masked_copy(src, target, 0, sy & 0x1FF, dx + w1, dy, w - w1, 1);
+    }
+}
+
+}  // namespace
+
+BgCell decode_bg_cell(uint16_t cell) {
+    BgCell c;
+    c.hflip = (cell >> 13) & 1;
+    c.vflip = (cell >> 12) & 1;
+    c.chr = cell & 0x7FF;
+    c.palette = static_cast<uint8_t>(cell >> 14);
+    return c;
+}
+
+void refresh_palette_maps(uint8_t maps[4][4], const uint16_t registers[4], int* dirty) {
+    if (!use_vip_palettes) {
+        for (int p = 0; p < 4; p++)
+            for (int v = 0; v < 4; v++) maps[p][v] = static_cast<uint8_t>(v + 1);
+        return;
+    }
+    if (*dirty <= 0) return;
+    for (int p = 0; p < 4; p++) {
+        maps[p][0] = 0;  // pixel value 0 is always transparent
+        for (int v = 1; v < 4; v++)
+            maps[p][v] = static_cast<uint8_t>(((registers[p] >> (2 * v)) & 3) + 1);
+    }
+    *dirty = 0;
+}
+
+void vip_draw_char(uint16_t chr, BITMAP* target, int hflip, int vflip, const uint8_t* map) {
+    const uint8_t* data = char_data(chr);
+    if (target->w >= 8 && target->h >= 8) {
+        put_char(data, target->line, 0, hflip, vflip, map);
+        return;
+    }
+    // A target smaller than a character gets the part that fits.
+    for (int r = 0; r < 8; r++) {
+        const int ty = vflip ? 7 - r : r;
+        if (ty >= target->h) continue;
+        unsigned bits = read_le16(data + 2 * r);
+        for (int x = 0; x < 8; x++, bits >>= 2) {
+            const int tx = hflip ? 7 - x : x;
+            if (tx < target->w) target->line[ty][tx] = map[bits & 3];
+        }
+    }
+}
+
+void draw_bg_segment(int s, BITMAP* target) {
+    const uint8_t* cells = vip_memory + BG_SEGMENT_BASE + BG_SEGMENT_BYTES * (s & 15);
+    refresh_palette_maps(bg_palette_map, memory_map.vip_regs.GPLT, &bg_palette_dirty);
+    // Whole cells only: a target below 512 x 512 gets the cells that fit.
+    const int cols = std::min(64, target->w / 8), rows = std::min(64, target->h / 8);
+    for (int cy = 0; cy < rows; cy++) {
+        unsigned char* const* lines = target->line + 8 * cy;
+        for (int cx = 0; cx < cols; cx++) {
+            const BgCell c = decode_bg_cell(read_le16(cells + 2 * (64 * cy + cx)));
+            put_char(char_data(c.chr), lines, 8 * cx, c.hflip, c.vflip,
+                     bg_palette_map[c.palette & 3]);
+        }
+    }
+}
+
+void refresh_segment_set(const WorldEntry* e) {
+    const int cols = 1 << e->SCX, rows = 1 << e->SCY;
+    for (int sy = 0; sy < rows; sy++) {
+        for (int sx = 0; sx < cols; sx++) {
+            const int s = e->BGMAP_BASE + cols * sy + sx;
+            if (s >= BG_SEGMENT_COUNT || !bg_segment_bitmaps[s]) continue;
+            if (bg_segment_dirty[s] == 1) {
+                draw_bg_segment(s, bg_segment_bitmaps[s]);
+                bg_segment_dirty[s] = 0;
+            }
+        }
+    }
+}
+
+void decode_world(int n, WorldEntry* entry) {
+    const uint8_t* r = vip_memory + WORLD_RECORDS + 32 * (n & 31);
+    auto half = [r](int i) { return read_le16(r + 2 * i); };
+    const uint16_t h0 = half(0);
+    entry->LON = (h0 >> 15) & 1;
+    entry->RON = (h0 >> 14) & 1;
+    entry->BGM = (h0 >> 12) & 3;
+    entry->SCX = (h0 >> 10) & 3;
+    entry->SCY = (h0 >> 8) & 3;
+    entry->OVER = (h0 >> 7) & 1;
+    entry->END = (h0 >> 6) & 1;
+    entry->BGMAP_BASE = h0 & 15;
+    entry->GX = static_cast<int32_t>(sign_extend16(half(1)));
+    entry->GP = static_cast<int32_t>(sign_extend16(half(2)));
+    entry->GY = static_cast<int32_t>(sign_extend16(half(3)));
+    entry->MX = static_cast<int32_t>(sign_extend16(half(4)));
+    entry->MP = static_cast<int32_t>(sign_extend16(half(5)));
+    entry->MY = static_cast<int32_t>(sign_extend16(half(6)));
+    entry->W = static_cast<uint16_t>(half(7) + 1);
+    entry->H = static_cast<uint16_t>(half(8) + 1);
+    entry->PARAM_BASE = half(9);
+    entry->OVERPLANE_CHARACTER = half(10);
+}
+
+void draw_world(int n, WorldEntry* worlds, BITMAP* target, int eye) {
+    const WorldEntry& e = worlds[n & 31];
+    if ((eye == EYE_NONE || eye == EYE_LEFT) && !e.LON) return;
+    if (eye == EYE_RIGHT && !e.RON) return;
+    int gp = 0, mp = 0;
+    if (eye == EYE_LEFT) {
+        gp = -e.GP;
+        mp = -e.MP;
+    } else if (eye == EYE_RIGHT) {
+        gp = e.GP;
+        mp = e.MP;
+    }
+    if (e.BGM == 3) {
+        draw_object_world(target, eye);
+        return;
+    }
+    refresh_segment_set(&e);
+    if (e.BGM == 0)
+        draw_normal_world(e, target, gp, mp);
+    else if (e.BGM == 1)
+        draw_hbias_world(e, target, eye, gp, mp);
+    else
+        draw_affine_world(e, target, gp);
+}
+
+void world_pass() {
+    const int background = (memory_map.vip_regs.BKCOL & 3) + 1;
+    const bool stereo = stereo_display_mode(settings.display_mode);
+    clear_to_color(left_image, background);
+    if (stereo) clear_to_color(right_image, background);
+    // Unsigned arithmetic: a stray display_swap gives an unknown eye, not overflow.
+    const unsigned swap = static_cast<unsigned>(settings.display_swap);
+    const int first_eye = static_cast<int>(swap + 1u), second_eye = static_cast<int>(2u - swap);
+    WorldEntry worlds[32];
+    for (int n = 31; n >= 0; n--) {
+        decode_world(n, &worlds[n]);
+        if (worlds[n].END) break;
+        if (!stereo) {
+            draw_world(n, worlds, left_image, EYE_NONE);
+            continue;
+        }
+        // Both images draw the same object group; only the second pass steps it.
+        const int group = object_group;
+        draw_world(n, worlds, left_image, first_eye);
+        object_group = group;
+        draw_world(n, worlds, right_image, second_eye);
+    }
+}
