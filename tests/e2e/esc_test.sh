@@ -1,0 +1,16 @@
+# Esc ends the emulation run and, for now, the program with status 0: with a
+# cartridge that draws and with one that leaves drawing off (nothing is
+# drawn, the CPU keeps running, Esc is still seen).
+source "$(dirname "$0")/e2e_common.sh"
+
+for kind in demo blank; do
+  make_rom "$kind" "$kind.vb"
+  start_tolvex "$kind.vb"
+  wait_for_window
+  sleep 0.5
+  kill -0 "$TOLVEX_PID" 2>/dev/null || fail "$kind: tolvex ended before Esc"
+  escape_and_wait 20
+  [ "$STATUS" = 0 ] || fail "$kind: exit status $STATUS after Esc, expected 0"
+  grep -q "Screen faild" out.log && fail "$kind: the graphics mode failed"
+done
+echo "PASS"

@@ -1,0 +1,37 @@
+# P saves the demo cartridge's picture as dsp0.bmp: 384 x 224, 8 bits, the
+# checker, the title and the ball in their VIP colours; holding A (key M)
+# makes the demo swap the checker's colours in the next screenshot.
+source "$(dirname "$0")/e2e_common.sh"
+
+make_rom demo demo.vb
+start_tolvex demo.vb
+wait_for_window
+
+tap_until_file p dsp0.bmp 20
+wait_for_size dsp0.bmp "$MODE0_BMP_BYTES" 20
+size=$(probe dsp0.bmp | head -1)
+[ "$size" = "384x224" ] || fail "dsp0.bmp is $size, expected 384x224"
+
+# Palette index = VIP colour + 1; shades 21, 42, 63 scale to 85, 170, 255.
+expect_index dsp0.bmp 4 4 2 "checker square in colour 1"
+expect_index dsp0.bmp 40 4 3 "checker square in colour 2"
+expect_index dsp0.bmp 144 16 4 "top-left of the title's T"
+expect_index dsp0.bmp 158 16 1 "gap after the T (background colour 0)"
+expect_index dsp0.bmp 192 112 4 "middle of the ball"
+colours=$(probe dsp0.bmp 158 16 4 4 40 4 144 16 | tail -n +2 | cut -d' ' -f2- | tr '\n' '/')
+[ "$colours" = "0 0 0/85 85 85/170 170 170/255 255 255/" ] ||
+  fail "screenshot palette $colours, expected black, 85, 170 and white greys"
+
+xdotool keydown m || fail "xdotool keydown m"
+sleep 0.5
+tap_key p
+xdotool keyup m
+wait_for_size dsp1.bmp "$MODE0_BMP_BYTES" 20
+expect_index dsp1.bmp 4 4 3 "colour-1 square shown in colour 2 while A is held"
+expect_index dsp1.bmp 40 4 2 "colour-2 square shown in colour 1 while A is held"
+expect_index dsp1.bmp 144 16 4 "the title keeps colour 3"
+
+escape_and_wait 20
+[ "$STATUS" = 0 ] || fail "exit status $STATUS after Esc, expected 0"
+[ ! -e dsp2.bmp ] || fail "two presses of P gave more than two screenshots"
+echo "PASS"
