@@ -29,6 +29,15 @@ void install(V810Asm& a, Label entry) {
     v810_run(1);
 }
 
+// Every program is a counted inner loop (r10 down to zero) inside an
+// endless outer loop; this closes both and installs the program.
+void close_loops_and_install(V810Asm& a, Label entry, Label outer, Label inner) {
+    a.add_imm(-1, 10);
+    a.bcond(COND_NE, inner);
+    a.br(outer);
+    install(a, entry);
+}
+
 void run_chunks(benchmark::State& state) {
     for (auto _ : state) v810_run(CHUNK);
     state.SetItemsProcessed(state.iterations() * CHUNK);
@@ -51,10 +60,7 @@ void build_alu_loop() {
     a.sub(9, 11);
     a.cmp(11, 7);
     a.mov(7, 12);
-    a.add_imm(-1, 10);
-    a.bcond(COND_NE, inner);
-    a.br(outer);
-    install(a, entry);
+    close_loops_and_install(a, entry, outer, inner);
 }
 
 void BM_AluBranchLoop(benchmark::State& state) {
@@ -89,10 +95,7 @@ void BM_LoadStoreLoop(benchmark::State& state) {
     a.ld_b(13, 1, 5);
     a.st_h(5, 14, 1);
     a.addi(16, 1, 1);
-    a.add_imm(-1, 10);
-    a.bcond(COND_NE, inner);
-    a.br(outer);
-    install(a, entry);
+    close_loops_and_install(a, entry, outer, inner);
     run_chunks(state);
 }
 BENCHMARK(BM_LoadStoreLoop);
@@ -114,10 +117,7 @@ void BM_FloatMixLoop(benchmark::State& state) {
     a.add(8, 9);
     a.shr_imm(1, 9);
     a.subf_s(6, 8);
-    a.add_imm(-1, 10);
-    a.bcond(COND_NE, inner);
-    a.br(outer);
-    install(a, entry);
+    close_loops_and_install(a, entry, outer, inner);
     run_chunks(state);
 }
 BENCHMARK(BM_FloatMixLoop);

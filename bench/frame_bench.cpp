@@ -6,10 +6,9 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <vector>
 
+#include "bench_scenes.h"
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
 #include "frontend/settings.h"
@@ -46,11 +45,6 @@ std::vector<uint8_t> busy_rom() {
     return a.build_rom(0x1000);
 }
 
-void poke16(uint32_t offset, uint16_t v) {
-    vip_memory[offset] = static_cast<uint8_t>(v);
-    vip_memory[offset + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 BITMAP* bench_screen;
 
 // The run's work bitmaps and the scene: characters with a quarter of their
@@ -58,13 +52,7 @@ BITMAP* bench_screen;
 // 384 x 224 worlds over one segment each, world 27 END. One drawn frame
 // fills the segment caches; after that only the world copies remain.
 void setup_scene() {
-    if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-    set_color_depth(8);
-    for (BITMAP*& b : bg_segment_bitmaps)
-        if (!b) b = create_bitmap(512, 512);
-    if (!left_image) left_image = create_bitmap(EYE_IMAGE_SIZE, EYE_IMAGE_SIZE);
-    if (!right_image) right_image = create_bitmap(EYE_IMAGE_SIZE, EYE_IMAGE_SIZE);
-    if (!compose_image) compose_image = create_bitmap(768, 448);
+    create_work_bitmaps();
     if (!bench_screen) bench_screen = create_bitmap(640, 480);
 
     set_default_options();
@@ -86,14 +74,11 @@ void setup_scene() {
         for (int i = 0; i < 4096; i++)
             poke16(0x20000 + 0x2000 * s + 2 * i, static_cast<uint16_t>((i * 7 + s) & 0x1FF));
     for (int n = 31; n > 31 - WORLD_COUNT; n--) {
-        const uint32_t o = 0x3D800 + 32 * n;
         const int segment = 31 - n;
-        const uint16_t mx = static_cast<uint16_t>(8 * segment);
-        const uint16_t h[9] = {
-            static_cast<uint16_t>(0xC000 | segment), 0, 0, 0, mx, 0, 0, 383, 223};
-        for (int i = 0; i < 9; i++) poke16(o + 2 * i, h[i]);
+        set_world(n, static_cast<uint16_t>(LON_RON | segment), 0, 0, 0, 8 * segment, 0, 0, 384, 224,
+                  0);
     }
-    poke16(0x3D800 + 32 * (31 - WORLD_COUNT), 0x0040);
+    poke16(0x3D800 + 32 * (31 - WORLD_COUNT), END);
 
     invalidate_render_caches();
     screen = bench_screen;

@@ -5,11 +5,11 @@
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "bench_scenes.h"
 #include "bus/memory_map.h"
 #include "cart/rom_loader.h"
 #include "frontend/settings.h"
@@ -17,25 +17,10 @@
 
 namespace {
 
-void poke16(uint32_t offset, uint16_t v) {
-    vip_memory[offset] = static_cast<uint8_t>(v);
-    vip_memory[offset + 1] = static_cast<uint8_t>(v >> 8);
-}
-
 // A small deterministic generator, so every run draws the same scene.
 uint32_t next_random(uint32_t* state) {
     *state = *state * 1664525u + 1013904223u;
     return *state >> 8;
-}
-
-void create_work_bitmaps() {
-    if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-    set_color_depth(8);
-    for (BITMAP*& b : bg_segment_bitmaps)
-        if (!b) b = create_bitmap(512, 512);
-    if (!left_image) left_image = create_bitmap(EYE_IMAGE_SIZE, EYE_IMAGE_SIZE);
-    if (!right_image) right_image = create_bitmap(EYE_IMAGE_SIZE, EYE_IMAGE_SIZE);
-    if (!compose_image) compose_image = create_bitmap(768, 448);
 }
 
 // A fresh console with characters of mixed pixels (about a quarter of them
@@ -71,16 +56,6 @@ void setup_console(int display_mode, bool with_screen) {
     static BITMAP* stand_in_screen = create_bitmap(640, 480);
     screen = with_screen ? stand_in_screen : nullptr;
 }
-
-void set_world(int n, uint16_t h0, int gx, int gp, int gy, int mx, int mp, int my, int w, int h,
-               uint16_t param_base) {
-    const uint32_t o = 0x3D800 + 32 * n;
-    const int v[10] = {h0, gx, gp, gy, mx, mp, my, w - 1, h - 1, param_base};
-    for (int i = 0; i < 10; i++) poke16(o + 2 * i, static_cast<uint16_t>(v[i]));
-}
-
-constexpr uint16_t LON_RON = 0xC000;
-constexpr uint16_t END = 0x0040;
 
 // Runs one frame to fill the caches, then times render_frame.
 void time_frames(benchmark::State& state, void (*before_each)()) {

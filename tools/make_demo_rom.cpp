@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "cpu/v810.h"
-#include "test_machine.h"
+#include "test_files.h"
 #include "v810_asm.h"
 
 namespace {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -13,6 +12,7 @@
 #include "bus/memory_map.h"
 #include "cart/rom_loader.h"
 #include "cpu/v810.h"
+#include "memory_log.h"
 
 // The byte every test ROM holds at an offset, so reads can be checked
 // against the image without keeping it.
@@ -49,20 +49,10 @@ class BusFixture : public ::testing::Test {
     }
 
     // Opens an in-memory log and lowers the level so that every trace prints.
-    void start_log(int level = 0) {
-        stop_log();
-        log_ = open_memstream(&log_buffer_, &log_size_);
-        ASSERT_NE(log_, nullptr);
-        cpu_state.log_file = log_;
-        debug_level = level;
-    }
+    void start_log(int level = 0) { ASSERT_TRUE(memory_log_start(&log_, level)); }
 
     // What the log has received since start_log.
-    std::string log_text() {
-        if (!log_) return std::string();
-        fflush(log_);
-        return std::string(log_buffer_, log_size_);
-    }
+    std::string log_text() { return memory_log_text(&log_); }
 
     // Returns the log text and starts an empty one at the same level.
     std::string take_log() {
@@ -71,18 +61,8 @@ class BusFixture : public ::testing::Test {
         return text;
     }
 
-    void stop_log() {
-        if (log_) fclose(log_);
-        free(log_buffer_);
-        log_ = nullptr;
-        log_buffer_ = nullptr;
-        log_size_ = 0;
-        cpu_state.log_file = nullptr;
-        debug_level = 10;
-    }
+    void stop_log() { memory_log_stop(&log_); }
 
    private:
-    FILE* log_ = nullptr;
-    char* log_buffer_ = nullptr;
-    size_t log_size_ = 0;
+    MemoryLog log_;
 };

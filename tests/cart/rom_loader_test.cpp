@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "bus/memory_map.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "zip_builder.h"
 
 namespace {
@@ -21,25 +23,6 @@ Bytes pattern(size_t size, uint8_t seed) {
     Bytes b(size);
     for (size_t i = 0; i < size; i++) b[i] = static_cast<uint8_t>(seed + i * 7 + (i >> 8));
     return b;
-}
-
-void write_file(const std::string& path, const Bytes& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    if (!bytes.empty()) {
-        EXPECT_EQ(fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
-    }
-    fclose(f);
-}
-
-std::string read_text(const std::string& path) {
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    int c;
-    while ((c = fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
-    fclose(f);
-    return text;
 }
 
 ZipBuildMember stored(const std::string& name, const Bytes& data) {
@@ -63,24 +46,13 @@ Bytes build_zip(const std::vector<ZipBuildMember>& members) {
 
 class RomLoaderTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_dir_ = cwd;
-        char templ[] = "/tmp/tolvex_rom_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
-    }
-    void TearDown() override {
-        ASSERT_EQ(chdir(old_dir_.c_str()), 0);
-        std::filesystem::remove_all(dir_);
-    }
+    void SetUp() override { ASSERT_TRUE(temp_dir_enter(&dir_, "tolvex_rom_")); }
+    void TearDown() override { ASSERT_TRUE(temp_dir_remove(&dir_)); }
 
     // Runs load_rom in a child process with stdout going to a file and
     // checks that it ends with status 1 after printing exactly `message`.
     void expect_load_fails(const std::string& rom, const std::string& message) {
-        std::string out = dir_ + "/stdout.txt";
+        std::string out = dir_.path + "/stdout.txt";
         remove(out.c_str());
         fflush(stdout);
         EXPECT_EXIT(
@@ -93,8 +65,7 @@ protected:
         EXPECT_EQ(read_text(out), message) << rom;
     }
 
-    std::string dir_;
-    std::string old_dir_;
+    TempDir dir_;
 };
 
 std::string size_message(const std::string& rom, long size) {
@@ -115,14 +86,16 @@ TEST_F(RomLoaderTest, FailuresPrintTheirMessageAndExitWithStatusOne) {
     broken.central_uncompressed_size = 64;
     broken.local_uncompressed_size = 64;
 
-    write_file("garbage.zip", pattern(100, 9));
-    write_file("dirfirst.zip", build_zip({stored("roms/", {}), stored("roms/game.vb", rom)}));
-    write_file("emptyfirst.zip", build_zip({stored("empty.vb", {}), stored("game.vb", rom)}));
-    write_file("broken.zip", build_zip({broken}));
-    write_file("shortlocal.zip", build_zip({short_local}));
-    write_file("odd.zip", build_zip({stored("game.vb", pattern(6, 2))}));
+    ASSERT_TRUE(write_file("garbage.zip", pattern(100, 9)));
+    ASSERT_TRUE(
+        write_file("dirfirst.zip", build_zip({stored("roms/", {}), stored("roms/game.vb", rom)})));
+    ASSERT_TRUE(
+        write_file("emptyfirst.zip", build_zip({stored("empty.vb", {}), stored("game.vb", rom)})));
+    ASSERT_TRUE(write_file("broken.zip", build_zip({broken})));
+    ASSERT_TRUE(write_file("shortlocal.zip", build_zip({short_local})));
+    ASSERT_TRUE(write_file("odd.zip", build_zip({stored("game.vb", pattern(6, 2))})));
     std::filesystem::create_directory("roms.zip.d");
-    write_file("roms.zip.d/game.vb", rom);
+    ASSERT_TRUE(write_file("roms.zip.d/game.vb", rom));
 
     struct Case {
         std::string rom;
@@ -159,7 +132,7 @@ TEST_F(RomLoaderTest, AcceptsPowersOfTwoFromFourBytesToSixteenMegabytes) {
     const long sizes[] = {4, 8, 0x1000000};
     for (long size : sizes) {
         Bytes rom = pattern(static_cast<size_t>(size), 3);
-        write_file("game.vb", rom);
+        ASSERT_TRUE(write_file("game.vb", rom));
         EXPECT_EQ(load_rom("game.vb"), 1);
         EXPECT_EQ(memory_map.rom_region.hi, 0x7000000u + size - 1);
         EXPECT_EQ(0, memcmp(memory_map.rom_region.buffer, rom.data(), rom.size()));
@@ -169,7 +142,7 @@ TEST_F(RomLoaderTest, AcceptsPowersOfTwoFromFourBytesToSixteenMegabytes) {
 
 TEST_F(RomLoaderTest, PlainLoadBuildsTheWholeMemoryMap) {
     Bytes rom = pattern(1024, 5);
-    write_file("game.vb", rom);
+    ASSERT_TRUE(write_file("game.vb", rom));
     ASSERT_EQ(load_rom("game.vb"), 1);
 
     const MemRegion& r = memory_map.rom_region;
@@ -218,7 +191,7 @@ TEST_F(RomLoaderTest, PlainLoadBuildsTheWholeMemoryMap) {
 
 TEST_F(RomLoaderTest, UpperCaseZipIsAPlainImage) {
     Bytes rom = pattern(16, 7);
-    write_file("GAME.ZIP", rom);
+    ASSERT_TRUE(write_file("GAME.ZIP", rom));
     ASSERT_EQ(load_rom("GAME.ZIP"), 1);
     EXPECT_EQ(0, memcmp(memory_map.rom_region.buffer, rom.data(), rom.size()));
     EXPECT_STREQ(memory_map.sram_file_name, "GAME.ram");
@@ -236,7 +209,7 @@ TEST_F(RomLoaderTest, ZipLoadTakesTheFirstMember) {
         {"deflated.zip", deflated("game.vb", first)},
     };
     for (const Case& c : cases) {
-        write_file(c.file, build_zip({c.entry, stored("other.vb", second)}));
+        ASSERT_TRUE(write_file(c.file, build_zip({c.entry, stored("other.vb", second)}))) << c.file;
         ASSERT_EQ(load_rom(c.file), 1) << c.file;
         EXPECT_EQ(memory_map.rom_region.hi, 0x70000FFu) << c.file;
         EXPECT_EQ(0, memcmp(memory_map.rom_region.buffer, first.data(), first.size())) << c.file;
@@ -246,7 +219,7 @@ TEST_F(RomLoaderTest, ZipLoadTakesTheFirstMember) {
 }
 
 TEST_F(RomLoaderTest, BatteryRamFillsSramUpToItsSize) {
-    write_file("game.vb", pattern(64, 0));
+    ASSERT_TRUE(write_file("game.vb", pattern(64, 0)));
     struct Case {
         long file_size;  // -1: no file
         int used;
@@ -256,7 +229,9 @@ TEST_F(RomLoaderTest, BatteryRamFillsSramUpToItsSize) {
     for (const Case& c : cases) {
         remove("game.ram");
         Bytes battery = pattern(c.file_size > 0 ? static_cast<size_t>(c.file_size) : 0, 0x41);
-        if (c.file_size >= 0) write_file("game.ram", battery);
+        if (c.file_size >= 0) {
+            ASSERT_TRUE(write_file("game.ram", battery)) << c.file_size;
+        }
         ASSERT_EQ(load_rom("game.vb"), 1);
         EXPECT_EQ(sram_used, c.used) << c.file_size;
         const uint8_t* sram = memory_map.sram_region.buffer;
@@ -303,9 +278,9 @@ TEST_F(RomLoaderTest, LongRomPathFindsItsBatteryRam) {
     }
     path += "GAME";
     ASSERT_GT(path.size(), 1000u);
-    write_file(path, pattern(32, 1));
+    ASSERT_TRUE(write_file(path, pattern(32, 1)));
     Bytes battery = pattern(100, 0x77);
-    write_file(path + ".ram", battery);
+    ASSERT_TRUE(write_file(path + ".ram", battery));
 
     ASSERT_EQ(load_rom(path.c_str()), 1);
     EXPECT_EQ(std::string(memory_map.sram_file_name), path + ".ram");
@@ -314,9 +289,9 @@ TEST_F(RomLoaderTest, LongRomPathFindsItsBatteryRam) {
 }
 
 TEST_F(RomLoaderTest, ReloadKeepsVipRegistersAndResetsTheRest) {
-    write_file("one.vb", pattern(128, 1));
+    ASSERT_TRUE(write_file("one.vb", pattern(128, 1)));
     Bytes two = pattern(256, 2);
-    write_file("two.vb", two);
+    ASSERT_TRUE(write_file("two.vb", two));
     ASSERT_EQ(load_rom("one.vb"), 1);
 
     memory_map.vip_regs.BRTA = 0x20;
@@ -352,10 +327,10 @@ TEST_F(RomLoaderTest, ReloadKeepsVipRegistersAndResetsTheRest) {
 // Under the sanitizer build LeakSanitizer reports any buffer of an earlier
 // load that was dropped without being released.
 TEST_F(RomLoaderTest, RepeatedLoadsReleaseTheirBuffers) {
-    write_file("game.vb", pattern(0x10000, 3));
-    write_file("game.ram", pattern(8192, 4));
+    ASSERT_TRUE(write_file("game.vb", pattern(0x10000, 3)));
+    ASSERT_TRUE(write_file("game.ram", pattern(8192, 4)));
     Bytes big = pattern(0x20000, 5);
-    write_file("big.zip", build_zip({deflated("big.vb", big)}));
+    ASSERT_TRUE(write_file("big.zip", build_zip({deflated("big.vb", big)})));
     for (int i = 0; i < 20; i++) {
         ASSERT_EQ(load_rom(i % 2 ? "big.zip" : "game.vb"), 1);
     }

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +12,8 @@
 #include <vector>
 
 #include "platform/inflate.h"
+#include "temp_dir.h"
+#include "test_files.h"
 #include "zip_builder.h"
 
 namespace {
@@ -47,10 +48,8 @@ ZipBuildArchive archive_of(std::vector<ZipBuildMember> members) {
 class ZipReaderTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        char tmpl[] = "/tmp/zip_reader_test_XXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        dir_ = tmpl;
-        path_ = dir_ + "/test.zip";
+        ASSERT_TRUE(temp_dir_make(&dir_, "zip_reader_test_"));
+        path_ = dir_.path + "/test.zip";
         zip_message_to_stream = 1;
         zip_message_stream = nullptr;
     }
@@ -59,29 +58,18 @@ class ZipReaderTest : public ::testing::Test {
         if (zip_message_stream != nullptr) fclose(zip_message_stream);
         zip_message_stream = nullptr;
         zip_message_to_stream = 1;
-        for (const std::string& f : files_) unlink(f.c_str());
-        unlink(path_.c_str());
-        rmdir(dir_.c_str());
+        EXPECT_TRUE(temp_dir_remove(&dir_));
     }
 
     void write(const ZipBuildArchive& a) { write_bytes(zip_build(a)); }
-    void write_bytes(const std::vector<uint8_t>& bytes) {
-        ASSERT_TRUE(zip_write_file(path_, bytes));
-    }
+    void write_bytes(const std::vector<uint8_t>& bytes) { ASSERT_TRUE(write_file(path_, bytes)); }
 
     // Starts collecting the reader's messages.
     void capture() {
         zip_message_stream = tmpfile();
         ASSERT_NE(zip_message_stream, nullptr);
     }
-    std::string messages() {
-        std::string text;
-        fflush(zip_message_stream);
-        rewind(zip_message_stream);
-        int c;
-        while ((c = fgetc(zip_message_stream)) != EOF) text += static_cast<char>(c);
-        return text;
-    }
+    std::string messages() { return read_stream(zip_message_stream); }
 
     // One load with the caller's size; the buffer is kept in loaded_.
     int load(const char* name, int size) {
@@ -110,9 +98,8 @@ class ZipReaderTest : public ::testing::Test {
 
     ~ZipReaderTest() override { free(loaded_); }
 
-    std::string dir_;
+    TempDir dir_;
     std::string path_;
-    std::vector<std::string> files_;
     uint8_t* loaded_ = nullptr;
     int loaded_size_ = 0;
 };
@@ -346,7 +333,7 @@ TEST_F(ZipReaderTest, MissingEndSignatureGivesOne) {
 
 TEST_F(ZipReaderTest, MissingArchiveNamesTheWholePath) {
     capture();
-    std::string missing = dir_ + "/none.zip";
+    std::string missing = dir_.path + "/none.zip";
     uint8_t* buffer = nullptr;
     int size = 0;
     EXPECT_EQ(zip_load_member(missing.c_str(), "A", &buffer, &size), -1);
@@ -614,9 +601,8 @@ TEST_F(ZipReaderTest, MessagesWithoutAStreamAreDropped) {
 
 TEST_F(ZipReaderTest, LongBaseNamesAreCutInMessages) {
     std::string name = std::string(200, 'z') + ".zip";
-    std::string path = dir_ + "/" + name;
-    files_.push_back(path);
-    ASSERT_TRUE(zip_write_file(path, {1, 2, 3}));
+    std::string path = dir_.path + "/" + name;
+    ASSERT_TRUE(write_file(path, {1, 2, 3}));
     capture();
     uint8_t* buffer = nullptr;
     int size = 0;
@@ -632,18 +618,16 @@ TEST_F(ZipReaderTest, LongBaseNamesAreCutInMessages) {
 TEST_F(ZipReaderTest, PathsLongerThanTheCopyStillOpen) {
     // The base name comes from the first 255 characters; the file opens by
     // its whole path.
-    std::string sub = dir_ + "/" + std::string(200, 'd');
+    std::string sub = dir_.path + "/" + std::string(200, 'd');
     ASSERT_EQ(mkdir(sub.c_str(), 0700), 0);
     std::string path = sub + "/" + std::string(100, 'f') + ".zip";
     std::vector<uint8_t> rom = sample_bytes(8, 2);
-    ASSERT_TRUE(zip_write_file(path, zip_build(archive_of({member("g.vb", rom)}))));
+    ASSERT_TRUE(write_file(path, zip_build(archive_of({member("g.vb", rom)}))));
     uint8_t* buffer = nullptr;
     int size = 8;
     EXPECT_EQ(zip_load_member(path.c_str(), "G.VB", &buffer, &size), 0);
     EXPECT_EQ(size, 8);
     free(buffer);
-    unlink(path.c_str());
-    rmdir(sub.c_str());
 }
 
 // --- Decoder --------------------------------------------------------------

@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -14,6 +13,7 @@
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
 #include "frontend/settings.h"
+#include "memory_log.h"
 #include "test_machine.h"
 #include "v810_asm.h"
 
@@ -60,33 +60,10 @@ class CpuFixture : public ::testing::Test {
     uint32_t flags() { return cpu_state.sysreg[SR_PSW] & 0xF; }
 
     // An in-memory log at the given debug level.
-    void start_log(int level = 0) {
-        stop_log();
-        log_ = open_memstream(&log_buffer_, &log_size_);
-        ASSERT_NE(log_, nullptr);
-        cpu_state.log_file = log_;
-        debug_level = level;
-    }
-    std::string log_text() {
-        if (!log_) return "";
-        fflush(log_);
-        return std::string(log_buffer_, log_size_);
-    }
-    void stop_log() {
-        if (log_) {
-            if (cpu_state.log_file == log_) cpu_state.log_file = nullptr;
-            fclose(log_);
-            log_ = nullptr;
-        }
-        free(log_buffer_);
-        log_buffer_ = nullptr;
-        log_size_ = 0;
-        cpu_state.log_file = nullptr;
-        debug_level = 10;
-    }
+    void start_log(int level = 0) { ASSERT_TRUE(memory_log_start(&log_, level)); }
+    std::string log_text() { return memory_log_text(&log_); }
+    void stop_log() { memory_log_stop(&log_); }
 
    private:
-    FILE* log_ = nullptr;
-    char* log_buffer_ = nullptr;
-    size_t log_size_ = 0;
+    MemoryLog log_;
 };

@@ -1,16 +1,15 @@
 // The run loop: reset, counts, fetch masking, r0, the PC ring, decoding of
 // every format, the reduced and invalid instructions, and the stop outside ROM.
-#include <unistd.h>
-
 #include <algorithm>
-#include <fstream>
 #include <functional>
-#include <sstream>
+#include <string>
 #include <vector>
 
 #include "cpu/disassembler.h"
 #include "cpu/opcodes.h"
 #include "cpu_fixture.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
 
@@ -326,21 +325,17 @@ TEST_F(RunLoopTest, StopWritesExactly100LinesOldestFirstAndClosesTheLog) {
     a.li(0x00000000, 6);  // VIP memory
     a.jmp(6);
     start(0x1000);
-    char dir_template[] = "/tmp/cpu_stop_XXXXXX";
-    ASSERT_NE(mkdtemp(dir_template), nullptr);
-    const std::string path = std::string(dir_template) + "/log.txt";
+    TempDir dir;
+    ASSERT_TRUE(temp_dir_make(&dir, "cpu_stop_"));
+    const std::string path = dir.path + "/log.txt";
     EXPECT_EXIT(
         {
             cpu_state.log_file = fopen(path.c_str(), "w");
             v810_run(1000);
         },
         ::testing::ExitedWithCode(1), "");
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    const std::string text = ss.str();
-    unlink(path.c_str());
-    rmdir(dir_template);
+    const std::string text = read_text(path);
+    EXPECT_TRUE(temp_dir_remove(&dir));
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 100);
     // Oldest first: 96 nops from offset 0x30, li, jmp, then the bad fetch.
     EXPECT_EQ(text.substr(0, 12), "\n0x07000030\t");

@@ -1,71 +1,20 @@
 #include "frontend/options_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "frontend/settings.h"
 #include "platform/allegro_ids.h"
+#include "settings_checks.h"
+#include "temp_dir.h"
+#include "test_files.h"
 
 namespace {
-
-std::string read_text(const std::string& path) {
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    int c;
-    while ((c = fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
-    fclose(f);
-    return text;
-}
-
-void write_text(const std::string& path, const std::string& text) {
-    FILE* f = fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    fwrite(text.data(), 1, text.size(), f);
-    fclose(f);
-}
-
-// Runs fn with standard output going to a temporary file; returns the text.
-std::string capture_stdout(const std::function<void()>& fn) {
-    fflush(stdout);
-    FILE* tmp = tmpfile();
-    if (!tmp) return "<no tmpfile>";
-    int saved = dup(STDOUT_FILENO);
-    dup2(fileno(tmp), STDOUT_FILENO);
-    fn();
-    fflush(stdout);
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    std::string text;
-    rewind(tmp);
-    int c;
-    while ((c = fgetc(tmp)) != EOF) text.push_back(static_cast<char>(c));
-    fclose(tmp);
-    return text;
-}
-
-void expect_same_settings(const Settings& got, const Settings& want, const std::string& label) {
-    for (int i = 0; i < PAD_INPUT_COUNT; i++)
-        EXPECT_EQ(got.key_map[i], want.key_map[i]) << label << " key " << i;
-    EXPECT_EQ(got.frame_skip, want.frame_skip) << label;
-    EXPECT_EQ(got.display_mode, want.display_mode) << label;
-    EXPECT_EQ(got.display_swap, want.display_swap) << label;
-    EXPECT_EQ(got.palette_mode, want.palette_mode) << label;
-    EXPECT_EQ(got.debug_viewers, want.debug_viewers) << label;
-    EXPECT_EQ(got.brightness, want.brightness) << label;
-    EXPECT_EQ(got.screen_w, want.screen_w) << label;
-    EXPECT_EQ(got.screen_h, want.screen_h) << label;
-    EXPECT_EQ(got.brightness_hack, want.brightness_hack) << label;
-    EXPECT_EQ(got.record_pcs, want.record_pcs) << label;
-    EXPECT_EQ(got.gfx_card, want.gfx_card) << label;
-}
 
 const char* const default_file_text =
     "platform=0001\n"
@@ -94,21 +43,11 @@ const char* const default_file_text =
 class OptionsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char cwd[4096];
-        ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-        old_dir_ = cwd;
-        char templ[] = "/tmp/tolvex_opts_XXXXXX";
-        ASSERT_NE(mkdtemp(templ), nullptr);
-        dir_ = templ;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(temp_dir_enter(&dir_, "tolvex_opts_"));
         set_default_options();
     }
-    void TearDown() override {
-        ASSERT_EQ(chdir(old_dir_.c_str()), 0);
-        std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
-    std::string old_dir_;
+    void TearDown() override { ASSERT_TRUE(temp_dir_remove(&dir_)); }
+    TempDir dir_;
 };
 
 TEST_F(OptionsFileTest, DefaultSettingsWriteTheStandardFile) {
@@ -252,7 +191,8 @@ TEST_F(OptionsFileTest, ReadingTakesValidLinesAndRefusesTheRest) {
          "Option file is for the wrong platform of Corvane!\n"},
     };
     for (const Case& c : cases) {
-        write_text("options.dat", c.text);
+        ASSERT_TRUE(write_file("options.dat", std::vector<uint8_t>(c.text.begin(), c.text.end())))
+            << c.label;
         set_default_options();
         Settings want = settings;
         c.expect(want);

@@ -5,37 +5,14 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "settings_checks.h"
+#include "temp_dir.h"
+#include "test_files.h"
+
 namespace {
-
-std::string read_text(const std::string& path) {
-    std::string text;
-    FILE* f = fopen(path.c_str(), "rb");
-    if (!f) return text;
-    int c;
-    while ((c = fgetc(f)) != EOF) text.push_back(static_cast<char>(c));
-    fclose(f);
-    return text;
-}
-
-void expect_same_settings(const Settings& got, const Settings& want, const std::string& label) {
-    for (int i = 0; i < PAD_INPUT_COUNT; i++)
-        EXPECT_EQ(got.key_map[i], want.key_map[i]) << label << " key " << i;
-    EXPECT_EQ(got.frame_skip, want.frame_skip) << label;
-    EXPECT_EQ(got.display_mode, want.display_mode) << label;
-    EXPECT_EQ(got.display_swap, want.display_swap) << label;
-    EXPECT_EQ(got.palette_mode, want.palette_mode) << label;
-    EXPECT_EQ(got.debug_viewers, want.debug_viewers) << label;
-    EXPECT_EQ(got.brightness, want.brightness) << label;
-    EXPECT_EQ(got.screen_w, want.screen_w) << label;
-    EXPECT_EQ(got.screen_h, want.screen_h) << label;
-    EXPECT_EQ(got.brightness_hack, want.brightness_hack) << label;
-    EXPECT_EQ(got.record_pcs, want.record_pcs) << label;
-    EXPECT_EQ(got.gfx_card, want.gfx_card) << label;
-}
 
 // argv built from words; the strings live as long as the object.
 struct Argv {
@@ -180,9 +157,9 @@ TEST(SettingsTest, UsageTextEndsTheProgram) {
         "  -disasm\n"
         "  -debug\n"
         "  -stdout\n";
-    char templ[] = "/tmp/tolvex_usage_XXXXXX";
-    ASSERT_NE(mkdtemp(templ), nullptr);
-    const std::string out = std::string(templ) + "/stdout.txt";
+    TempDir dir;
+    ASSERT_TRUE(temp_dir_make(&dir, "tolvex_usage_"));
+    const std::string out = dir.path + "/stdout.txt";
     const std::vector<std::vector<std::string>> cases = {{}, {"-help"}, {"-?", "game.vb"}};
     for (const auto& words : cases) {
         remove(out.c_str());
@@ -197,7 +174,7 @@ TEST(SettingsTest, UsageTextEndsTheProgram) {
             << label_of(words);
         EXPECT_EQ(read_text(out), usage) << label_of(words);
     }
-    std::filesystem::remove_all(templ);
+    EXPECT_TRUE(temp_dir_remove(&dir));
 }
 
 }  // namespace

@@ -19,11 +19,3 @@ void install_rom(const std::vector<uint8_t>& image) {
     setup_memory_map(rom, static_cast<int32_t>(image.size()));
     v810_reset();
 }
-
-bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (!f) return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    if (fclose(f) != 0) ok = false;
-    return ok;
-}

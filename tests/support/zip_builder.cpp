@@ -2,7 +2,6 @@
 
 #include <zlib.h>
 
-#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -108,11 +107,4 @@ std::vector<uint8_t> zip_build(const ZipBuildArchive& archive) {
     put16(&file, static_cast<uint32_t>(archive.comment.size()));
     put_bytes(&file, archive.comment);
     return file;
-}
-
-bool zip_write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
-    FILE* f = fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = bytes.empty() || fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    return fclose(f) == 0 && ok;
 }

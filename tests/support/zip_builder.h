@@ -44,5 +44,3 @@ std::vector<uint8_t> zip_build(const ZipBuildArchive& archive);
 // A raw DEFLATE stream (no zlib header) of data at the given zlib level
 // (0 gives stored blocks).
 std::vector<uint8_t> zip_deflate_raw(const std::vector<uint8_t>& data, int level = 9);
-// Writes bytes to path; true on success.
-bool zip_write_file(const std::string& path, const std::vector<uint8_t>& bytes);

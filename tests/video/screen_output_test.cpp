@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "render_fixture.h"
+#include "temp_dir.h"
 
 namespace {
 
@@ -278,24 +279,17 @@ class Screenshots : public ScreenOutput {
    protected:
     void SetUp() override {
         ScreenOutput::SetUp();
-        ASSERT_NE(getcwd(old_dir_, sizeof old_dir_), nullptr);
-        char pattern[] = "/tmp/render_shots_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        dir_ = pattern;
-        ASSERT_EQ(chdir(dir_.c_str()), 0);
+        ASSERT_TRUE(temp_dir_enter(&dir_, "render_shots_"));
         screenshot_count = 0;
     }
     void TearDown() override {
-        for (int i = 0; i < 8; i++) remove(name(i).c_str());
-        EXPECT_EQ(chdir(old_dir_), 0);
-        rmdir(dir_.c_str());
+        EXPECT_TRUE(temp_dir_remove(&dir_));
         ScreenOutput::TearDown();
     }
     static std::string name(int n) { return "dsp" + std::to_string(n) + ".bmp"; }
     static bool exists(const std::string& file) { return access(file.c_str(), F_OK) == 0; }
 
-    char old_dir_[4096] = {};
-    std::string dir_;
+    TempDir dir_;
 };
 
 TEST_F(Screenshots, NumberedFilesOfThePictureAndPalette) {

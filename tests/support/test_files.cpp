@@ -1,0 +1,43 @@
+#include "test_files.h"
+
+#include <unistd.h>
+
+bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
+    FILE* f = fopen(path.c_str(), "wb");
+    if (!f) return false;
+    bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+    if (fclose(f) != 0) ok = false;
+    return ok;
+}
+
+std::string read_text(const std::string& path) {
+    FILE* f = fopen(path.c_str(), "rb");
+    if (!f) return std::string();
+    std::string text = read_stream(f);
+    fclose(f);
+    return text;
+}
+
+std::string read_stream(FILE* stream) {
+    std::string text;
+    fflush(stream);
+    rewind(stream);
+    int c;
+    while ((c = fgetc(stream)) != EOF) text.push_back(static_cast<char>(c));
+    return text;
+}
+
+std::string capture_stdout(const std::function<void()>& fn) {
+    fflush(stdout);
+    FILE* tmp = tmpfile();
+    if (!tmp) return "<no tmpfile>";
+    int saved = dup(STDOUT_FILENO);
+    dup2(fileno(tmp), STDOUT_FILENO);
+    fn();
+    fflush(stdout);
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+    std::string text = read_stream(tmp);
+    fclose(tmp);
+    return text;
+}
