@@ -48,6 +48,9 @@ constexpr int PAD_LEFT_DOWN = 0x0400, PAD_LEFT_UP = 0x0800;
 // so its position is kept in 128ths of a pixel.
 constexpr int POSITION_SHIFT = 7;
 constexpr int BALL_X = 188, BALL_Y = 108;
+// The ball floats in front of the checker in the stereo display modes: the
+// left eye sees it shifted right (JX - JP), the right eye shifted left.
+constexpr int BALL_PARALLAX = -3;
 
 // 8 x 8 glyphs, '#' a set pixel.
 // clang-format off
@@ -283,7 +286,8 @@ void build_demo(V810Asm& a) {
     a.bind(worlds);
     emit_world_table(a, true);
     a.bind(ball);
-    for (uint16_t h : {uint16_t(BALL_X), uint16_t(0xC000), uint16_t(BALL_Y), uint16_t(CHR_BALL)})
+    for (uint16_t h : {uint16_t(BALL_X), uint16_t(0xC000 | (BALL_PARALLAX & 0x3FFF)), uint16_t(BALL_Y),
+                       uint16_t(CHR_BALL)})
         a.raw16(h);
 
     check_fits(a);
