@@ -130,15 +130,20 @@ void zip_set_base_name(const char* path) {
     }
 }
 
-// Upper-cases a-z only and cuts to 254 characters, zero-terminated.
-void zip_make_name(const uint8_t* name, size_t length, char out[ZIP_NAME_BUFFER]) {
-    if (length > ZIP_NAME_MAX) length = ZIP_NAME_MAX;
+// Upper-cases a-z only, zero-terminated; out holds length + 1 bytes.
+void zip_upper_copy(const uint8_t* name, size_t length, char* out) {
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = name[i];
         if (c >= 'a' && c <= 'z') c = static_cast<uint8_t>(c - 'a' + 'A');
         out[i] = static_cast<char>(c);
     }
     out[length] = '\0';
+}
+
+// An entry's name as the reader compares and lists it: upper-cased and cut
+// to 254 characters.
+void zip_make_name(const uint8_t* name, size_t length, char out[ZIP_NAME_BUFFER]) {
+    zip_upper_copy(name, length > ZIP_NAME_MAX ? ZIP_NAME_MAX : length, out);
 }
 
 int zip_find_end_signature(const uint8_t* buffer, int count, int* position) {
@@ -352,7 +357,7 @@ int zip_read_local_header(FILE* fp, const ZipCentralEntry* entry, ZipLocalHeader
     // buffer contents.
     if (n < ZIP_LOCAL_HEADER_SIZE) {
         zip_message("Error in zipfile %s: couldn't read %ld bytes from local file header",
-                    zip_base_name, static_cast<long>(ZIP_LOCAL_HEADER_SIZE));
+                    zip_base_name, static_cast<long>(n < 0 ? 0 : n));
         return -1;
     }
     if (fread(zip_read_buffer, 1, static_cast<size_t>(n), fp) != static_cast<size_t>(n)) {
@@ -508,8 +513,15 @@ int zip_load_member(const char* path, const char* name, uint8_t** buffer, int* s
     int result = zip_open_archive(path, &fp, &end);
     if (result != 0) return result;
 
-    char requested[ZIP_NAME_BUFFER];
-    zip_make_name(reinterpret_cast<const uint8_t*>(name), strlen(name), requested);
+    // The requested name is kept whole, so a long one never answers to an
+    // entry whose name was cut.
+    const size_t length = strlen(name);
+    char* requested = static_cast<char*>(malloc(length + 1));
+    if (requested == nullptr) {
+        fclose(fp);
+        return -1;
+    }
+    zip_upper_copy(reinterpret_cast<const uint8_t*>(name), length, requested);
 
     ZipExtraction x = {nullptr, nullptr, 0};
     result = zip_extract_member(fp, requested, &end, size, &x);
@@ -519,6 +531,7 @@ int zip_load_member(const char* path, const char* name, uint8_t** buffer, int* s
         x.result = nullptr;
     }
     fclose(fp);
+    free(requested);
     free(x.compressed);
     free(x.result);
     free(deflate_window);
