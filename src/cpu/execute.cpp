@@ -3,12 +3,13 @@
 //
 // The frame loop asks for thousands of instructions per emulated frame, so
 // the per-instruction path is kept short: the fetch reads the ROM image
-// directly, the program counter, the PSW and the trace ring's position live
-// in locals (written back whenever something else may look at them), and
-// the execute step is one switch that performs every opcode through the
-// inline helpers of alu.h. Each case knows its opcode's format from opcode_table, so decoding
-// is a shift of the first halfword, the register fields and the case's own
-// length step; the second halfword is read only by the formats that have one.
+// directly, the program counter, the condition flags and the trace ring's
+// position live in locals (written back whenever something else may look at
+// them), and every opcode is performed in place by its own labelled piece of
+// code through the inline helpers of alu.h. Each piece knows its opcode's
+// format from opcode_table, so decoding is a shift of the first halfword, the
+// register fields and the piece's own length step; the second halfword is
+// read only by the formats that have one.
 #include <cstdlib>
 
 #include "bus/debug_log.h"
@@ -86,9 +87,36 @@ V810_INLINE uint32_t load16(const uint8_t* p) {
     return p[0] | (p[1] << 8);
 }
 
+// The 128 values of the first halfword's bits 15 to 9, in order, by the
+// label that executes them: a main opcode (bits 15 to 10) owns the two values
+// 2 * opcode and 2 * opcode + 1, except that 0x40 to 0x4F (bits 15 to 13 =
+// 100) are the conditional branches 0x40 plus the condition code, which is
+// why opcodes 0x20 to 0x27 never occur.
+// clang-format off
+#define V810_SLOTS(MAIN, COND)                                                           \
+    /* 0x00 */ MAIN(mov) MAIN(add) MAIN(sub) MAIN(cmp) MAIN(shl) MAIN(shr) MAIN(jmp) MAIN(sar) \
+    /* 0x08 */ MAIN(mul) MAIN(div) MAIN(mulu) MAIN(divu) MAIN(or) MAIN(and) MAIN(xor) MAIN(not) \
+    /* 0x10 */ MAIN(mov_imm) MAIN(add_imm) MAIN(setf) MAIN(cmp_imm)                       \
+    /* 0x14 */ MAIN(shl_imm) MAIN(shr_imm) MAIN(ei) MAIN(sar_imm)                         \
+    /* 0x18 */ MAIN(trap) MAIN(reti) MAIN(halt) MAIN(invalid)                             \
+    /* 0x1C */ MAIN(ldsr) MAIN(stsr) MAIN(di) MAIN(bstr)                                  \
+    /* 0x40 */ COND(bv) COND(bl) COND(be) COND(bnh) COND(bn) COND(br) COND(blt) COND(ble) \
+    /* 0x48 */ COND(bnv) COND(bnl) COND(bne) COND(bh) COND(bp) COND(nop) COND(bge) COND(bgt) \
+    /* 0x28 */ MAIN(movea) MAIN(addi) MAIN(jr) MAIN(jal) MAIN(ori) MAIN(andi) MAIN(xori) MAIN(movhi) \
+    /* 0x30 */ MAIN(ld_b) MAIN(ld_h) MAIN(invalid) MAIN(ld_w)                             \
+    /* 0x34 */ MAIN(st_b) MAIN(st_h) MAIN(invalid) MAIN(st_w)                             \
+    /* 0x38 */ MAIN(in_b) MAIN(in_h) MAIN(caxi) MAIN(in_w)                                \
+    /* 0x3C */ MAIN(out_b) MAIN(out_h) MAIN(fpp) MAIN(out_w)
+// clang-format on
+
 // The loop, in two builds: with and without handing every address to the
 // executed-address record. The setting cannot change during a run, and the
 // usual build then spends nothing on it.
+//
+// Dispatch is threaded: every opcode's code ends with its own copy of the
+// next instruction's prologue (timer tick to fetch) and its own indirect
+// jump, so the host predicts each jump from the opcode that precedes it.
+// (Labels as values are a GNU extension, which g++ and clang++ both take.)
 template <bool RECORD_PCS>
 void run_instructions(int32_t count) {
     V810State& cpu = cpu_state;
@@ -99,152 +127,196 @@ void run_instructions(int32_t count) {
     const uint32_t image_mask = rom.hi - ROM_BASE;  // image size - 1
     const uint8_t* const image = rom.buffer;
     const uint8_t* const fetch_base = rom.bias;  // image - 0x7000000
-    // pc, the PSW and the ring position live in locals; cpu_state's copies
-    // are brought up to date around whatever else reads or writes them (the
-    // system-register operations, reti, the sub-operations, interrupt entry).
+    // pc, the condition flags and the ring position live in locals;
+    // cpu_state's copies are brought up to date around whatever else reads
+    // or writes them (the system-register operations, reti, the
+    // sub-operations, interrupt entry). The rest of the PSW, which changes
+    // rarely, stays in cpu_state.
     uint32_t pc = cpu.pc;
-    uint32_t psw, flags;  // PSW without and with only bits 0 to 3
-    auto load_psw = [&] {
-        psw = cpu.sysreg[SR_PSW] & ~0xFu;
-        flags = cpu.sysreg[SR_PSW] & 0xFu;
-    };
-    auto save_psw = [&] { cpu.sysreg[SR_PSW] = psw | flags; };
-    load_psw();
-    // trace_pos stays in 0 to 99; an unsigned copy indexes without widening.
-    uintptr_t ring = static_cast<uint32_t>(trace_pos) % PC_TRACE_SIZE;
+    uint32_t& psw = cpu.sysreg[SR_PSW];
+    alu::LazyFlags flags = alu::lazy_flags(psw & 0xFu);  // PSW bits 0 to 3
+    // The ring is written through a pointer. `left` counts the instructions
+    // that may still start before the run ends or the pointer reaches the
+    // ring's end, so one decrement per instruction watches both; `count`
+    // holds the rest of the run beyond them.
+    uint32_t* const ring_begin = cpu.pc_trace;
+    uint32_t* const ring_end = ring_begin + PC_TRACE_SIZE;
+    uint32_t* ring = ring_begin + static_cast<uint32_t>(trace_pos) % PC_TRACE_SIZE;
+    uint32_t left;
+    uint32_t h;  // the first halfword of the instruction being executed
 
-    do {
-        if (timer_tick()) {
-            cpu.pc = pc;
-            save_psw();
-            v810_interrupt(1);
-            pc = cpu.pc;
-            load_psw();
-        }
+    // (Macros rather than lambdas: with computed gotos the compiler keeps a
+    // lambda's captured locals in memory.)
+#define LOAD_PSW() (flags = alu::lazy_flags(psw & 0xFu))
+#define SAVE_PSW() (psw = (psw & ~0xFu) | alu::flag_nibble(flags))
+#define SAVE_TRACE_POS() \
+    (trace_pos = ring == ring_end ? 0 : static_cast<int32_t>(ring - ring_begin))
+    // Steps 1 to 7 of an instruction: timer tick, PC mask, record, ring,
+    // invalid-PC stop, fetch of the first halfword, r0.
+#define BEGIN_INSTRUCTION()                                \
+    do {                                                   \
+        if (__builtin_expect(timer_tick(), 0)) {           \
+            cpu.pc = pc;                                   \
+            SAVE_PSW();                                    \
+            v810_interrupt(1);                             \
+            pc = cpu.pc;                                   \
+            LOAD_PSW();                                    \
+        }                                                  \
+        const uint32_t before_mask = pc;                   \
+        pc &= pc_mask;                                     \
+        if (RECORD_PCS) pc_list_add(pc);                   \
+        *ring = pc;                                        \
+        if (__builtin_expect(pc < ROM_BASE, 0)) {          \
+            cpu.pc = pc;                                   \
+            SAVE_PSW();                                    \
+            ++ring;                                        \
+            SAVE_TRACE_POS();                              \
+            stop_invalid_pc(before_mask);                  \
+        }                                                  \
+        ++ring;                                            \
+        h = load16(fetch_base + pc);                       \
+        cpu.gpr[0] = 0;                                    \
+    } while (0)
+    // The second halfword, read only by the 4-byte formats, before they
+    // advance pc.
+#define HALF2() load16(image + ((pc - ROM_BASE + 2) & image_mask))
+#define DISP26() (((h & 0x3FF) << 16) | HALF2())
 
-        const uint32_t before_mask = pc;
-        pc &= pc_mask;
-        if (RECORD_PCS) pc_list_add(pc);
-        cpu.pc_trace[ring] = pc;
-        ring = ring + 1 == PC_TRACE_SIZE ? 0 : ring + 1;
-        if (pc < ROM_BASE) {
-            cpu.pc = pc;
-            save_psw();
-            trace_pos = static_cast<int32_t>(ring);
-            stop_invalid_pc(before_mask);
-        }
+#define SLOT_MAIN(name) &&op_##name, &&op_##name,
+#define SLOT_COND(name) &&op_##name,
+    static const void* const dispatch[] = {V810_SLOTS(SLOT_MAIN, SLOT_COND)};
+#undef SLOT_MAIN
+#undef SLOT_COND
+    static_assert(sizeof dispatch / sizeof dispatch[0] == 128, "one label per slot");
 
-        const uint32_t offset = pc - ROM_BASE;
-        const uint32_t h = load16(fetch_base + pc);
-        cpu.gpr[0] = 0;
-        const uint32_t reg1 = field_reg1(h);
-        const uint32_t reg2 = field_reg2(h);
-        // Read only by the 4-byte formats.
-        auto half2 = [&] { return load16(image + ((offset + 2) & image_mask)); };
-        auto disp26 = [&] { return ((h & 0x3FF) << 16) | half2(); };
+    // The end of every opcode's code: the next instruction's prologue and
+    // its own indirect jump.
+#define NEXT()                         \
+    do {                               \
+        if (--left == 0) goto stretch; \
+        BEGIN_INSTRUCTION();           \
+        goto* dispatch[h >> 9];        \
+    } while (0)
+#define REG1 field_reg1(h)
+#define REG2 field_reg2(h)
+#define BCOND(cond)                                   \
+    pc = exec_bcond(cond, field_disp9(h), pc, flags); \
+    NEXT()
 
-        // Bits 15 to 9 select the case: a main opcode (bits 15 to 10) owns
-        // the two values 2 * opcode and 2 * opcode + 1, except that 0x40 to
-        // 0x4F (bits 15 to 13 = 100) are the conditional branches 0x40 plus
-        // the condition code, which is why opcodes 0x20 to 0x27 never occur.
-#define MAIN(opcode)   \
-    case 2 * (opcode): \
-    case 2 * (opcode) + 1
-        // clang-format off
-        switch (h >> 9) {
-            // FMT_I
-            MAIN(0x00): pc += 2; exec_mov(reg1, reg2); break;
-            MAIN(0x01): pc += 2; exec_add(reg1, reg2, flags); break;
-            MAIN(0x02): pc += 2; exec_sub(reg1, reg2, flags); break;
-            MAIN(0x03): pc += 2; exec_cmp(reg1, reg2, flags); break;
-            MAIN(0x04): pc += 2; exec_shl(reg1, reg2, flags); break;
-            MAIN(0x05): pc += 2; exec_shr(reg1, reg2, flags); break;
-            MAIN(0x06): pc = exec_jmp(reg1); break;
-            MAIN(0x07): pc += 2; exec_sar(reg1, reg2, flags); break;
-            MAIN(0x08): pc += 2; exec_mul(reg1, reg2, flags); break;
-            MAIN(0x09): pc += 2; exec_div(reg1, reg2, flags); break;
-            MAIN(0x0A): pc += 2; exec_mulu(reg1, reg2, flags); break;
-            MAIN(0x0B): pc += 2; exec_divu(reg1, reg2, flags); break;
-            MAIN(0x0C): pc += 2; exec_or(reg1, reg2, flags); break;
-            MAIN(0x0D): pc += 2; exec_and(reg1, reg2, flags); break;
-            MAIN(0x0E): pc += 2; exec_xor(reg1, reg2, flags); break;
-            MAIN(0x0F): pc += 2; exec_not(reg1, reg2, flags); break;
-            // FMT_II, FMT_NONE, FMT_BSTR
-            MAIN(0x10): pc += 2; exec_mov_imm(reg1, reg2); break;
-            MAIN(0x11): pc += 2; exec_add_imm(reg1, reg2, flags); break;
-            MAIN(0x12): pc += 2; break;  // setf: not emulated
-            MAIN(0x13): pc += 2; exec_cmp_imm(reg1, reg2, flags); break;
-            MAIN(0x14): pc += 2; exec_shl_imm(reg1, reg2, flags); break;
-            MAIN(0x15): pc += 2; exec_shr_imm(reg1, reg2, flags); break;
-            MAIN(0x16): pc += 2; exec_ei(psw); break;
-            MAIN(0x17): pc += 2; exec_sar_imm(reg1, reg2, flags); break;
-            MAIN(0x18): pc += 2; trace_unhandled_trap(); break;
-            MAIN(0x19): save_psw(); pc = exec_reti(); load_psw(); break;
-            MAIN(0x1A): pc += 2; trace_unhandled_halt(); break;
-            MAIN(0x1C): pc += 2; save_psw(); exec_ldsr(reg1, reg2); load_psw(); break;
-            MAIN(0x1D): pc += 2; save_psw(); exec_stsr(reg1, reg2); break;
-            MAIN(0x1E): pc += 2; exec_di(psw); break;
-            MAIN(0x1F): pc += 2; save_psw(); dispatch_bstr(reg1, reg2, pc); load_psw(); break;
-            // FMT_III: 0x40 + condition code
-            case 0x40: pc = exec_bcond(0, field_disp9(h), pc, flags); break;
-            case 0x41: pc = exec_bcond(1, field_disp9(h), pc, flags); break;
-            case 0x42: pc = exec_bcond(2, field_disp9(h), pc, flags); break;
-            case 0x43: pc = exec_bcond(3, field_disp9(h), pc, flags); break;
-            case 0x44: pc = exec_bcond(4, field_disp9(h), pc, flags); break;
-            case 0x45: pc = exec_bcond(5, field_disp9(h), pc, flags); break;
-            case 0x46: pc = exec_bcond(6, field_disp9(h), pc, flags); break;
-            case 0x47: pc = exec_bcond(7, field_disp9(h), pc, flags); break;
-            case 0x48: pc = exec_bcond(8, field_disp9(h), pc, flags); break;
-            case 0x49: pc = exec_bcond(9, field_disp9(h), pc, flags); break;
-            case 0x4A: pc = exec_bcond(10, field_disp9(h), pc, flags); break;
-            case 0x4B: pc = exec_bcond(11, field_disp9(h), pc, flags); break;
-            case 0x4C: pc = exec_bcond(12, field_disp9(h), pc, flags); break;
-            case 0x4D: pc += 2; break;  // nop: the never-taken condition
-            case 0x4E: pc = exec_bcond(14, field_disp9(h), pc, flags); break;
-            case 0x4F: pc = exec_bcond(15, field_disp9(h), pc, flags); break;
-            // FMT_V, FMT_IV
-            MAIN(0x28): pc += 4; exec_movea(half2(), reg1, reg2); break;
-            MAIN(0x29): pc += 4; exec_addi(half2(), reg1, reg2, flags); break;
-            MAIN(0x2A): pc = exec_jr(disp26(), pc); break;
-            MAIN(0x2B): pc = exec_jal(disp26(), pc); break;
-            MAIN(0x2C): pc += 4; exec_ori(half2(), reg1, reg2, flags); break;
-            MAIN(0x2D): pc += 4; exec_andi(half2(), reg1, reg2, flags); break;
-            MAIN(0x2E): pc += 4; exec_xori(half2(), reg1, reg2, flags); break;
-            MAIN(0x2F): pc += 4; exec_movhi(half2(), reg1, reg2); break;
-            // FMT_VI_LD, FMT_VI_ST, FMT_FPP
-            MAIN(0x30): pc += 4; exec_ld_b(half2(), reg1, reg2); break;
-            MAIN(0x31): pc += 4; exec_ld_h(half2(), reg1, reg2); break;
-            MAIN(0x33): pc += 4; exec_ld_w(half2(), reg1, reg2); break;
-            MAIN(0x34): pc += 4; exec_st_b(reg2, half2(), reg1); break;
-            MAIN(0x35): pc += 4; exec_st_h(reg2, half2(), reg1); break;
-            MAIN(0x37): pc += 4; exec_st_w(reg2, half2(), reg1); break;
-            MAIN(0x38): pc += 4; exec_in_b(half2(), reg1, reg2); break;
-            MAIN(0x39): pc += 4; exec_in_h(half2(), reg1, reg2); break;
-            MAIN(0x3A): pc += 4; break;  // caxi: not emulated
-            MAIN(0x3B): pc += 4; exec_in_w(half2(), reg1, reg2); break;
-            MAIN(0x3C): pc += 4; exec_out_b(reg2, half2(), reg1); break;
-            MAIN(0x3D): pc += 4; exec_out_h(reg2, half2(), reg1); break;
-            MAIN(0x3E):
-                pc += 4;
-                save_psw();
-                dispatch_fpp(half2() >> 10, reg1, reg2, pc);
-                load_psw();
-                break;
-            MAIN(0x3F): pc += 4; exec_out_w(reg2, half2(), reg1); break;
-            // FMT_INVALID: 0x1B, 0x32 muli, 0x36 maci
-            default:
-                trace_invalid(pc, h & 0xFF, h >> 8);
-                pc += 2;
-                break;
-        }
-            // clang-format on
-#undef MAIN
-    } while (--count > 0);
+    // A new stretch of instructions, at the start and whenever `left` runs
+    // out.
+stretch:
+    if (count <= 0) goto done;
+    if (ring == ring_end) ring = ring_begin;
+    left = static_cast<uint32_t>(ring_end - ring);
+    if (static_cast<uint32_t>(count) < left) left = static_cast<uint32_t>(count);
+    count -= static_cast<int32_t>(left);
+    BEGIN_INSTRUCTION();
+    goto* dispatch[h >> 9];
 
+    // clang-format off
+    // FMT_I
+    op_mov:  pc += 2; exec_mov(REG1, REG2); NEXT();
+    op_add:  pc += 2; exec_add(REG1, REG2, flags); NEXT();
+    op_sub:  pc += 2; exec_sub(REG1, REG2, flags); NEXT();
+    op_cmp:  pc += 2; exec_cmp(REG1, REG2, flags); NEXT();
+    op_shl:  pc += 2; exec_shl(REG1, REG2, flags); NEXT();
+    op_shr:  pc += 2; exec_shr(REG1, REG2, flags); NEXT();
+    op_jmp:  pc = exec_jmp(REG1); NEXT();
+    op_sar:  pc += 2; exec_sar(REG1, REG2, flags); NEXT();
+    op_mul:  pc += 2; exec_mul(REG1, REG2, flags); NEXT();
+    op_div:  pc += 2; exec_div(REG1, REG2, flags); NEXT();
+    op_mulu: pc += 2; exec_mulu(REG1, REG2, flags); NEXT();
+    op_divu: pc += 2; exec_divu(REG1, REG2, flags); NEXT();
+    op_or:   pc += 2; exec_or(REG1, REG2, flags); NEXT();
+    op_and:  pc += 2; exec_and(REG1, REG2, flags); NEXT();
+    op_xor:  pc += 2; exec_xor(REG1, REG2, flags); NEXT();
+    op_not:  pc += 2; exec_not(REG1, REG2, flags); NEXT();
+    // FMT_II, FMT_NONE, FMT_BSTR
+    op_mov_imm: pc += 2; exec_mov_imm(REG1, REG2); NEXT();
+    op_add_imm: pc += 2; exec_add_imm(REG1, REG2, flags); NEXT();
+    op_setf:    pc += 2; NEXT();  // not emulated
+    op_cmp_imm: pc += 2; exec_cmp_imm(REG1, REG2, flags); NEXT();
+    op_shl_imm: pc += 2; exec_shl_imm(REG1, REG2, flags); NEXT();
+    op_shr_imm: pc += 2; exec_shr_imm(REG1, REG2, flags); NEXT();
+    op_ei:      pc += 2; exec_ei(psw); NEXT();
+    op_sar_imm: pc += 2; exec_sar_imm(REG1, REG2, flags); NEXT();
+    op_trap:    pc += 2; trace_unhandled_trap(); NEXT();
+    op_reti:    SAVE_PSW(); pc = exec_reti(); LOAD_PSW(); NEXT();
+    op_halt:    pc += 2; trace_unhandled_halt(); NEXT();
+    op_ldsr:    pc += 2; SAVE_PSW(); exec_ldsr(REG1, REG2); LOAD_PSW(); NEXT();
+    op_stsr:    pc += 2; SAVE_PSW(); exec_stsr(REG1, REG2); NEXT();
+    op_di:      pc += 2; exec_di(psw); NEXT();
+    op_bstr:    pc += 2; SAVE_PSW(); dispatch_bstr(REG1, REG2, pc); LOAD_PSW(); NEXT();
+    // FMT_III: 0x40 + condition code
+    op_bv:  BCOND(0);
+    op_bl:  BCOND(1);
+    op_be:  BCOND(2);
+    op_bnh: BCOND(3);
+    op_bn:  BCOND(4);
+    op_br:  BCOND(5);
+    op_blt: BCOND(6);
+    op_ble: BCOND(7);
+    op_bnv: BCOND(8);
+    op_bnl: BCOND(9);
+    op_bne: BCOND(10);
+    op_bh:  BCOND(11);
+    op_bp:  BCOND(12);
+    op_nop: pc += 2; NEXT();  // the never-taken condition
+    op_bge: BCOND(14);
+    op_bgt: BCOND(15);
+    // FMT_V, FMT_IV
+    op_movea: exec_movea(HALF2(), REG1, REG2); pc += 4; NEXT();
+    op_addi:  exec_addi(HALF2(), REG1, REG2, flags); pc += 4; NEXT();
+    op_jr:    pc = exec_jr(DISP26(), pc); NEXT();
+    op_jal:   pc = exec_jal(DISP26(), pc); NEXT();
+    op_ori:   exec_ori(HALF2(), REG1, REG2, flags); pc += 4; NEXT();
+    op_andi:  exec_andi(HALF2(), REG1, REG2, flags); pc += 4; NEXT();
+    op_xori:  exec_xori(HALF2(), REG1, REG2, flags); pc += 4; NEXT();
+    op_movhi: exec_movhi(HALF2(), REG1, REG2); pc += 4; NEXT();
+    // FMT_VI_LD, FMT_VI_ST, FMT_FPP
+    op_ld_b:  exec_ld_b(HALF2(), REG1, REG2); pc += 4; NEXT();
+    op_ld_h:  exec_ld_h(HALF2(), REG1, REG2); pc += 4; NEXT();
+    op_ld_w:  exec_ld_w(HALF2(), REG1, REG2); pc += 4; NEXT();
+    op_st_b:  exec_st_b(REG2, HALF2(), REG1); pc += 4; NEXT();
+    op_st_h:  exec_st_h(REG2, HALF2(), REG1); pc += 4; NEXT();
+    op_st_w:  exec_st_w(REG2, HALF2(), REG1); pc += 4; NEXT();
+    op_in_b:  exec_in_b(HALF2(), REG1, REG2); pc += 4; NEXT();
+    op_in_h:  exec_in_h(HALF2(), REG1, REG2); pc += 4; NEXT();
+    op_caxi:  pc += 4; NEXT();  // not emulated
+    op_in_w:  exec_in_w(HALF2(), REG1, REG2); pc += 4; NEXT();
+    op_out_b: exec_out_b(REG2, HALF2(), REG1); pc += 4; NEXT();
+    op_out_h: exec_out_h(REG2, HALF2(), REG1); pc += 4; NEXT();
+    op_fpp: {
+        const uint32_t sub = HALF2() >> 10;
+        pc += 4;
+        SAVE_PSW();
+        dispatch_fpp(sub, REG1, REG2, pc);
+        LOAD_PSW();
+        NEXT();
+    }
+    op_out_w: exec_out_w(REG2, HALF2(), REG1); pc += 4; NEXT();
+    // FMT_INVALID: 0x1B, 0x32 muli, 0x36 maci
+    op_invalid: trace_invalid(pc, h & 0xFF, h >> 8); pc += 2; NEXT();
+    // clang-format on
+#undef NEXT
+#undef BEGIN_INSTRUCTION
+#undef HALF2
+#undef DISP26
+#undef REG1
+#undef REG2
+#undef BCOND
+
+done:
     cpu.pc = pc;
-    save_psw();
-    trace_pos = static_cast<int32_t>(ring);
+    SAVE_PSW();
+    SAVE_TRACE_POS();
+#undef SAVE_TRACE_POS
+#undef SAVE_PSW
+#undef LOAD_PSW
 }
+
+#undef V810_SLOTS
 
 }  // namespace
 
