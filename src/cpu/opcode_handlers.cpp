@@ -1,5 +1,5 @@
-// The handlers named in opcode_table. The interpreter does not call them (its
-// switch performs each opcode in place through the same helpers of alu.h);
+// The handlers named in opcode_table. The interpreter does not call them (it
+// performs each opcode in place through the same helpers of alu.h);
 // they take the decoded fields in the table's argument order and act on
 // cpu_state, pc included for the jumps and branches. Register numbers are
 // masked to 5 bits and immediates to their field widths so that no argument
@@ -120,8 +120,7 @@ void op_di(int32_t, int32_t, int32_t) {
 void op_invalid(int32_t, int32_t, int32_t) {}
 
 // FMT_BSTR: (reg2, sub-operation); FMT_FPP: (reg2, reg1, sub-operation). No
-// error trace here; the sub-operation is kept within the 16 table entries.
-// No error trace here, unlike the interpreter; a number past the sub-table
+// error trace here, unlike the interpreter; a number past the sub-table
 // names no operation and does nothing.
 void op_bstr(int32_t reg2, int32_t sub, int32_t) {
     if (static_cast<uint32_t>(sub) > 15) return;
