@@ -69,6 +69,10 @@ const char* const BALL_GLYPH[8] = {"..####..", ".######.", "########", "########
 // Characters from 1 up, in the order of the ROM's character table; the pad
 // test's only character is its mark.
 constexpr int CHR_COLOUR1 = 1, CHR_COLOUR2 = 2, CHR_BALL = 3, CHR_TITLE = 4;
+// The character table below is copied in this order from CHR_COLOUR1 on.
+static_assert(CHR_COLOUR2 == CHR_COLOUR1 + 1 && CHR_BALL == CHR_COLOUR2 + 1 &&
+                  CHR_TITLE == CHR_BALL + 1,
+              "characters laid out in table order");
 constexpr int TITLE_CHARS = 6 * 4;
 constexpr int DEMO_CHARS = CHR_TITLE - 1 + TITLE_CHARS;
 constexpr int CHR_MARK = 1;
