@@ -10,11 +10,11 @@ namespace {
 
 // How a byte write lands in its register.
 enum HwWriteKind : uint8_t {
-    HW_FIXED_BITS,   // reg := (v OR set) AND keep
+    HW_FIXED_BITS,   // reg := (v OR set) AND keep, as every writable kind
     HW_UNWRITABLE,   // dropped with the error trace
-    HW_TIMER_COUNT,  // TLB/THB: stored, and the reload value follows
-    HW_TIMER_CTRL,   // TCR
-    HW_PAD_CTRL,     // SCR
+    HW_TIMER_COUNT,  // TLB/THB: then the reload value follows
+    HW_TIMER_CTRL,   // TCR: then bit 2 restarts the count
+    HW_PAD_CTRL,     // SCR: then the pad word may be latched
 };
 
 struct HwRegister {
@@ -67,24 +67,22 @@ inline uint32_t register_value(const HwRegister* reg) {
     return reg ? uint32_t(*reg->value | reg->read_set) : 0;
 }
 
-void write_timer_control(uint8_t v) {
-    H.TCR = uint8_t((v | 0xE0) & 0xFD);  // every write clears the zero flag
-    if (v & 0x04) {
-        // Restart the count from the last TLB/THB values; the bit does not stay.
-        H.TCR = uint8_t((v | 0xE0) & 0xF9);
-        H.TLB = uint8_t(H.timer_reload & 0xFF);
-        H.THB = uint8_t(H.timer_reload >> 8);
-    }
+// A TCR write with bit 2 restarts the count from the last TLB/THB values;
+// the bit itself does not stay.
+void restart_timer() {
+    H.TCR = uint8_t(H.TCR & ~0x04);
+    H.TLB = uint8_t(H.timer_reload & 0xFF);
+    H.THB = uint8_t(H.timer_reload >> 8);
 }
 
-void write_pad_control(uint8_t v) {
-    H.SCR = uint8_t((v | 0x48) & 0xFD);
-    const bool latch = (v & 0x04) ? !(v & 0x01) : (v & 0x20) != 0;
-    if (latch) {
-        const uint16_t pad = read_pad_keys();
-        H.SLB = uint8_t(pad & 0xFF);
-        H.SHB = uint8_t(pad >> 8);
-    }
+bool pad_latch_requested(uint8_t v) {
+    return (v & 0x04) ? !(v & 0x01) : (v & 0x20) != 0;
+}
+
+void latch_pad() {
+    const uint16_t pad = read_pad_keys();
+    H.SLB = uint8_t(pad & 0xFF);
+    H.SHB = uint8_t(pad >> 8);
 }
 
 // Pad-word bit of each key binding.
@@ -128,20 +126,20 @@ void hw_reg_write8(uint32_t address, uint32_t value) {
     }
     dbg_printf(3, log, "\nWrite  BYTE HCREG %s [%08x]:%02x ", reg->name,
                (unsigned)trace_address(address), (unsigned)v);
+    // Every writable register keeps its fixed bits (TCR's write also clears
+    // the zero flag); some then act on the value written.
+    *reg->value = uint8_t((v | reg->write_set) & reg->write_keep);
     switch (reg->write) {
-        case HW_FIXED_BITS:
-            *reg->value = uint8_t((v | reg->write_set) & reg->write_keep);
-            break;
         case HW_TIMER_COUNT:
-            *reg->value = v;
             H.timer_reload = uint16_t(H.THB << 8 | H.TLB);
             break;
         case HW_TIMER_CTRL:
-            write_timer_control(v);
+            if (v & 0x04) restart_timer();
             break;
         case HW_PAD_CTRL:
-            write_pad_control(v);
+            if (pad_latch_requested(v)) latch_pad();
             break;
+        case HW_FIXED_BITS:
         case HW_UNWRITABLE:
             break;
     }

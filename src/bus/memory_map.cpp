@@ -120,11 +120,6 @@ BUS_WIDTH(WordAccess, 0x7FFFFFC, 0xFFFFFFFF, 4, read32, write32, "\nRead  WORD  
           "\nWrite WORD  [%08x]:%08x");
 #undef BUS_WIDTH
 
-// The traces are the system's own messages; their formats are chosen by
-// width above, so the compiler cannot check them against the arguments here.
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-nonliteral"
-#pragma GCC diagnostic ignored "-Wformat-security"
 
 template <typename W>
 uint32_t bus_read(uint32_t address) {
@@ -208,8 +203,6 @@ void bus_write(uint32_t address, uint32_t value) {
             return;
     }
 }
-
-#pragma GCC diagnostic pop
 
 }  // namespace
 

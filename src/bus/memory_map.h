@@ -11,7 +11,7 @@ struct MemRegion {
     uint32_t lo;
     uint32_t hi;      // inclusive; for WRAM, SRAM and ROM also the mirror mask
     uint8_t* bias;    // buffer - lo: the bus adds a bus address to it
-    uint8_t* buffer;  // zero-filled by the loader
+    uint8_t* buffer;  // allocated by the loader; zero-filled but for the ROM image
 };
 
 struct IoRegion {
@@ -29,7 +29,6 @@ constexpr int VIP_MEMORY_SIZE = 0x40000;
 constexpr int SOUND_SIZE = 0x600;
 constexpr int WRAM_SIZE = 0x10000;
 constexpr int SRAM_SIZE = 0x2000;
-constexpr int SRAM_NAME_SIZE = 256;
 constexpr int BG_SEGMENT_COUNT = 14;
 
 struct MemoryMap {
