@@ -5,11 +5,11 @@
 // the per-instruction path is kept short: the fetch reads the ROM image
 // directly, the program counter, the condition flags and the trace ring's
 // position live in locals (written back whenever something else may look at
-// them), and every opcode is performed in place by its own labelled piece of
-// code through the inline helpers of alu.h. Each piece knows its opcode's
-// format from opcode_table, so decoding is a shift of the first halfword, the
-// register fields and the piece's own length step; the second halfword is
-// read only by the formats that have one.
+// them), and every opcode is performed in place by the code at its own label,
+// through the inline helpers of alu.h. Each label's code is written for its
+// opcode's format (as opcode_table gives it), so decoding is a shift of the
+// first halfword, the register fields and the format's own length step; the
+// second halfword is read only by the formats that have one.
 #include <cstdlib>
 
 #include "bus/debug_log.h"

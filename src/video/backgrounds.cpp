@@ -18,7 +18,6 @@ namespace {
 constexpr uint32_t BG_SEGMENT_BASE = 0x20000;
 constexpr uint32_t BG_SEGMENT_BYTES = 0x2000;
 constexpr uint32_t WORLD_RECORDS = 0x3D800;
-constexpr int SEGMENT_SIZE = 512;
 
 // Where a character's 8 rows lie in VIP memory.
 inline const uint8_t* char_data(uint16_t chr) {
@@ -58,7 +57,7 @@ inline int segment_at(const WorldEntry& e, int sx, int sy) {
 }
 
 void draw_normal_world(const WorldEntry& e, BITMAP* target, int gp, int mp) {
-    const int sw = SEGMENT_SIZE << e.SCX, sh = SEGMENT_SIZE << e.SCY;
+    const int sw = SEGMENT_BITMAP_SIZE << e.SCX, sh = SEGMENT_BITMAP_SIZE << e.SCY;
     const int sx = (e.MX + mp) & (sw - 1), sy = e.MY & (sh - 1);
     int dx = e.GX + gp + IMAGE_MARGIN, dy = e.GY + IMAGE_MARGIN;
     if (dy > 512) {
@@ -93,7 +92,7 @@ void draw_hbias_world(const WorldEntry& e, BITMAP* target, int eye, int gp, int 
 }
 
 void draw_affine_world(const WorldEntry& e, BITMAP* target, int gp) {
-    const int sw = SEGMENT_SIZE << e.SCX, sh = SEGMENT_SIZE << e.SCY;
+    const int sw = SEGMENT_BITMAP_SIZE << e.SCX, sh = SEGMENT_BITMAP_SIZE << e.SCY;
     const uint32_t table = BG_SEGMENT_BASE + 2u * e.PARAM_BASE;
     const int w = e.W;
     for (int y = 0; y < e.H; y++) {

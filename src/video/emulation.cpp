@@ -15,10 +15,6 @@
 
 namespace {
 
-constexpr int COMPOSE_W = 768;
-constexpr int COMPOSE_H = 448;
-constexpr int SEGMENT_BITMAP_SIZE = 512;
-
 constexpr int FIRST_SLICE = 1000;  // instructions before the interrupts
 constexpr int SECOND_SLICE = 6000;
 constexpr uint32_t PAD_INTERRUPT = 0;
@@ -105,6 +101,8 @@ void invalidate_render_caches() {
     for (int& d : bg_segment_dirty) d = 1;
 }
 
+// The tear-down of a run that did not get going: whatever bitmaps it holds,
+// then the keyboard and the library.
 void display_abort() {
     release_run();
 }
@@ -133,7 +131,7 @@ int display_start() {
 
     if (!create_run_bitmaps()) {
         printf("Out of memory creating the display bitmaps\n");
-        release_run();
+        display_abort();
         return 0;
     }
 

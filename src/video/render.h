@@ -6,8 +6,13 @@
 
 #include <cstdint>
 
+#include "bus/memory_map.h"
+
 constexpr int IMAGE_MARGIN = 7;
 constexpr int EYE_IMAGE_SIZE = 520;
+constexpr int SEGMENT_BITMAP_SIZE = 512;  // one background-map segment, 64 x 64 cells
+constexpr int COMPOSE_W = 768;
+constexpr int COMPOSE_H = 448;
 constexpr int SCREEN_W_VB = 384;
 constexpr int SCREEN_H_VB = 224;
 
@@ -49,7 +54,7 @@ struct ObjectEntry {
 };
 
 // The run's work bitmaps (created by display_start, empty outside a run).
-extern BITMAP* bg_segment_bitmaps[14];
+extern BITMAP* bg_segment_bitmaps[BG_SEGMENT_COUNT];
 extern BITMAP* left_image;
 extern BITMAP* right_image;
 extern BITMAP* compose_image;

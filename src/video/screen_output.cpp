@@ -21,8 +21,6 @@ namespace {
 
 const int base_shades[5] = {0, 0, 21, 42, 63};
 constexpr int MAX_LEVEL = 63;
-constexpr int COMPOSE_W = 768;
-constexpr int COMPOSE_H = 448;
 
 void set_shade_levels(int l1, int l2, int l3) {
     std::copy(base_shades, base_shades + 5, shades);
