@@ -196,8 +196,15 @@ TEST_F(BusTest, RegisterHandlersGetMaskedAddressesAndValues) {
                            spy_read16, spy_write16, spy_read32, spy_write32};
     const IoRegion spy_hw{0x2000000,  0x2FFFFFF,   spy_read8,  spy_write8,
                           spy_read16, spy_write16, spy_read32, spy_write32};
-    const IoRegion saved_vip = memory_map.vip_reg_region;
-    const IoRegion saved_hw = memory_map.hw_reg_region;
+    // Puts the real handlers back however the test leaves (an ASSERT returns early).
+    struct RestoreHandlers {
+        IoRegion vip = memory_map.vip_reg_region;
+        IoRegion hw = memory_map.hw_reg_region;
+        ~RestoreHandlers() {
+            memory_map.vip_reg_region = vip;
+            memory_map.hw_reg_region = hw;
+        }
+    } restore;
     memory_map.vip_reg_region = spy_vip;
     memory_map.hw_reg_region = spy_hw;
 
@@ -235,8 +242,6 @@ TEST_F(BusTest, RegisterHandlersGetMaskedAddressesAndValues) {
         EXPECT_EQ(handler_calls[0].address, c.expected_call.address);
         EXPECT_EQ(handler_calls[0].value, c.expected_call.value);
     }
-    memory_map.vip_reg_region = saved_vip;
-    memory_map.hw_reg_region = saved_hw;
 }
 
 struct FlagCase {

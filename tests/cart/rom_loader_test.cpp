@@ -269,6 +269,30 @@ TEST_F(RomLoaderTest, BatteryRamNameIsTheStemAndRam) {
     }
 }
 
+// A zip cartridge's battery RAM sits beside the archive, named by the
+// archive path's stem (up to its first "."), not by the member inside.
+TEST_F(RomLoaderTest, ZipCartridgeFindsItsBatteryRamBesideTheArchive) {
+    Bytes rom = pattern(256, 21);
+    ASSERT_TRUE(write_file("my.game.zip", build_zip({deflated("inner.vb", rom)})));
+    Bytes battery = pattern(300, 0x5A);
+    ASSERT_TRUE(write_file("my.ram", battery));
+    ASSERT_TRUE(write_file("inner.ram", pattern(300, 0x11)));  // a decoy
+
+    ASSERT_EQ(load_rom("my.game.zip"), 1);
+    EXPECT_STREQ(memory_map.sram_file_name, "my.ram");
+    EXPECT_EQ(sram_used, 1);
+    EXPECT_EQ(0, memcmp(memory_map.rom_region.buffer, rom.data(), rom.size()));
+    const uint8_t* sram = memory_map.sram_region.buffer;
+    EXPECT_EQ(0, memcmp(sram, battery.data(), battery.size()));
+    for (size_t i = battery.size(); i < SRAM_SIZE; i++) {
+        if (sram[i] != 0) {
+            ADD_FAILURE() << "SRAM not zero at " << i;
+            break;
+        }
+    }
+    EXPECT_EQ(mem_read8(0x6000000 + 299), battery[299]);  // seen through the bus
+}
+
 TEST_F(RomLoaderTest, LongRomPathFindsItsBatteryRam) {
     std::string path;
     for (int i = 0; i < 5; i++) {

@@ -162,36 +162,33 @@ TEST_F(RunLoopTest, SmallestImageRunsFromItsMirror) {
     EXPECT_EQ(cpu_state.pc, 0x07000000u);
 }
 
+// The length of each main opcode as the instruction set defines it. Below
+// 0x28 all are 2 bytes: the register and 5-bit immediate forms, trap, halt,
+// ldsr, stsr, ei, di, BSTR and the invalid 0x1B. From 0x28 on the 16-bit
+// immediate, load, store, in, out, caxi and FPP forms are 4, all but muli
+// (0x32) and maci (0x36), which are invalid and skipped as 2.
+uint32_t main_opcode_length(uint32_t op) {
+    if (op < 0x28) return 2;
+    return (op == 0x32 || op == 0x36) ? 2 : 4;
+}
+
 TEST_F(RunLoopTest, EveryOpcodeAdvancesPcByItsFormatLength) {
     // All register and immediate fields 0, so loads and stores go to address 0
-    // (VIP memory) and divisions divide by r0 = 0. Jumps, reti and branches
-    // are excluded: they set pc themselves.
+    // (VIP memory) and divisions divide by r0 = 0. jmp, jr and jal set pc
+    // themselves and are left out; reti takes FEPC (NP is set).
+    constexpr uint32_t RETI_TARGET = PROGRAM + 0x40;
     for (uint32_t op = 0; op < 0x40; ++op) {
-        if (op == 0x06 || op == 0x19 || op == 0x2A || op == 0x2B) continue;
+        if (op == 0x06 || op == 0x2A || op == 0x2B) continue;
         if (op >= 0x20 && op < 0x28) continue;  // decode as branches
         reassemble();
         a.raw16(static_cast<uint16_t>(op << 10));
         a.raw16(0);
         start();
         psw() = PSW_NP;
+        cpu_state.sysreg[SR_FEPC] = RETI_TARGET;
         v810_run(1);
-        uint32_t length = 0;
-        switch (opcode_table[op].format) {
-            case FMT_I:
-            case FMT_II:
-            case FMT_NONE:
-            case FMT_BSTR:
-            case FMT_INVALID:
-                length = 2;
-                break;
-            case FMT_V:
-            case FMT_VI_LD:
-            case FMT_VI_ST:
-            case FMT_FPP:
-                length = 4;
-                break;
-        }
-        EXPECT_EQ(cpu_state.pc, PROGRAM + length) << std::hex << op;
+        const uint32_t want = op == 0x19 ? RETI_TARGET : PROGRAM + main_opcode_length(op);
+        EXPECT_EQ(cpu_state.pc, want) << std::hex << op;
     }
 }
 
@@ -287,19 +284,16 @@ TEST_F(RunLoopTest, RecordPcsHandsEveryMaskedAddressToTheRecord) {
     a.nop();
     a.nop();
     start();
+    pc_list_free();  // whatever earlier tests recorded
+    ASSERT_EQ(pc_list, nullptr);
     settings.record_pcs = 1;
     cpu_state.pc = PROGRAM | 0x08000001;
     v810_run(2);
     settings.record_pcs = 0;
-    bool first = false, second = false;
-    for (PcListNode* n = pc_list; n; n = n->next) {
-        if (n->address == PROGRAM) first = true;
-        if (n->address == PROGRAM + 2) second = true;
-        EXPECT_NE(n->address, PROGRAM | 0x08000001);
-    }
-    EXPECT_TRUE(first);
-    EXPECT_TRUE(second);
+    std::vector<uint32_t> recorded;
+    for (PcListNode* n = pc_list; n; n = n->next) recorded.push_back(n->address);
     pc_list_free();
+    EXPECT_EQ(recorded, (std::vector<uint32_t>{PROGRAM, PROGRAM + 2}));
 }
 
 // Code runs from ROM only: the fetch after a jump elsewhere ends the program
@@ -320,7 +314,7 @@ TEST_F(RunLoopTest, JumpOutsideRomStopsWithTheDumpOnTheLog) {
         "^\nPC Invalid 5000000(\n0x[0-9a-f]{8}\t[^\n]*){99}\n0x05000000\t[^\n]*$");
 }
 
-TEST_F(RunLoopTest, StopWritesExactly100LinesOldestFirstAndClosesTheLog) {
+TEST_F(RunLoopTest, StopWritesExactly100LinesOldestFirst) {
     for (int i = 0; i < 120; ++i) a.nop();
     a.li(0x00000000, 6);  // VIP memory
     a.jmp(6);

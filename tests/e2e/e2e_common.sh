@@ -75,19 +75,43 @@ tap_key() {  # keysym [seconds held]
 }
 
 # Presses the key until the file appears: the first press can come before the
-# program reads the keyboard.
+# program reads the keyboard. After more than one press a later press may
+# still be writing a file of its own, so there is a pause for it to land
+# before the caller counts files (see next_screenshot).
 tap_until_file() {  # keysym file seconds
-  local end=$((SECONDS + $3)) wait_end
+  local end=$((SECONDS + $3)) wait_end presses=0
   while :; do
     tap_key "$1"
+    presses=$((presses + 1))
     wait_end=$((SECONDS + 2))
     while [ $SECONDS -lt $wait_end ]; do
-      [ -e "$2" ] && return
+      if [ -e "$2" ]; then
+        [ $presses -gt 1 ] && sleep 2
+        return
+      fi
       kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended before $2 was written"
       sleep 0.1
     done
     [ $SECONDS -lt $end ] || fail "$2 not written within $3 s of pressing $1"
   done
+}
+
+# The number of screenshots (dsp*.bmp) in the working directory.
+count_screenshots() {
+  local files=(dsp*.bmp)
+  [ -e "${files[0]}" ] || { echo 0; return; }
+  echo "${#files[@]}"
+}
+
+# Presses P once and waits for the screenshot it makes: the next numbered
+# file after those already there, whatever number an earlier repeated press
+# reached. Its number goes to SHOT_INDEX, its name to SHOT.
+next_screenshot() {  # bytes seconds
+  SHOT_INDEX=$(count_screenshots)
+  SHOT="dsp$SHOT_INDEX.bmp"
+  [ -e "$SHOT" ] && fail "$SHOT exists before P was pressed: the screenshots are not numbered 0 to $((SHOT_INDEX - 1))"
+  tap_key p
+  wait_for_size "$SHOT" "$1" "$2"
 }
 
 wait_for_size() {  # file bytes seconds

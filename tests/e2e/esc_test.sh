@@ -6,9 +6,13 @@ source "$(dirname "$0")/e2e_common.sh"
 for kind in demo blank; do
   make_rom "$kind" "$kind.vb"
   start_tolvex "$kind.vb"
+  started=$(date +%s%N)
   wait_for_window
   sleep 0.5
-  kill -0 "$TOLVEX_PID" 2>/dev/null || fail "$kind: tolvex ended before Esc"
+  # Still running 3 s after the start, just before Esc: a run that ends by
+  # itself does not pass for one that Esc ended.
+  while [ $(($(date +%s%N) - started)) -lt 3000000000 ]; do sleep 0.1; done
+  kill -0 "$TOLVEX_PID" 2>/dev/null || fail "$kind: tolvex ended by itself within 3 s, before Esc"
   escape_and_wait 20
   [ "$STATUS" = 0 ] || fail "$kind: exit status $STATUS after Esc, expected 0"
   grep -q "Screen faild" out.log && fail "$kind: the graphics mode failed"

@@ -12,12 +12,11 @@ wait_for_size dsp0.bmp "$MODE0_BMP_BYTES" 20
 expect_index dsp0.bmp 40 40 1 "no mark before A is pressed"
 
 tap_key m 0.5
-tap_key p
-wait_for_size dsp1.bmp "$MODE0_BMP_BYTES" 20
-expect_index dsp1.bmp 32 32 4 "top-left of the mark"
-expect_index dsp1.bmp 63 63 4 "bottom-right of the mark"
-expect_index dsp1.bmp 64 64 1 "outside the mark"
-expect_index dsp1.bmp 10 10 1 "the background"
+next_screenshot "$MODE0_BMP_BYTES" 20
+expect_index "$SHOT" 32 32 4 "top-left of the mark"
+expect_index "$SHOT" 63 63 4 "bottom-right of the mark"
+expect_index "$SHOT" 64 64 1 "outside the mark"
+expect_index "$SHOT" 10 10 1 "the background"
 
 escape_and_wait 20
 [ "$STATUS" = 0 ] || fail "exit status $STATUS after Esc, expected 0"

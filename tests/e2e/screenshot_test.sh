@@ -24,14 +24,13 @@ colours=$(probe dsp0.bmp 158 16 4 4 40 4 144 16 | tail -n +2 | cut -d' ' -f2- | 
 
 xdotool keydown m || fail "xdotool keydown m"
 sleep 0.5
-tap_key p
+next_screenshot "$MODE0_BMP_BYTES" 20
 xdotool keyup m
-wait_for_size dsp1.bmp "$MODE0_BMP_BYTES" 20
-expect_index dsp1.bmp 4 4 3 "colour-1 square shown in colour 2 while A is held"
-expect_index dsp1.bmp 40 4 2 "colour-2 square shown in colour 1 while A is held"
-expect_index dsp1.bmp 144 16 4 "the title keeps colour 3"
+expect_index "$SHOT" 4 4 3 "colour-1 square shown in colour 2 while A is held"
+expect_index "$SHOT" 40 4 2 "colour-2 square shown in colour 1 while A is held"
+expect_index "$SHOT" 144 16 4 "the title keeps colour 3"
 
 escape_and_wait 20
 [ "$STATUS" = 0 ] || fail "exit status $STATUS after Esc, expected 0"
-[ ! -e dsp2.bmp ] || fail "two presses of P gave more than two screenshots"
+[ "$(count_screenshots)" = $((SHOT_INDEX + 1)) ] || fail "one press of P gave more than one screenshot"
 echo "PASS"

@@ -40,14 +40,24 @@ const char* const default_file_text =
     "tl=0007\n"
     "tr=0008\n";
 
+// The tests read into and write from the global settings; they are put back
+// afterwards so no other test sees them.
 class OptionsFileTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        saved_ = settings;
         ASSERT_TRUE(temp_dir_enter(&dir_, "tolvex_opts_"));
         set_default_options();
     }
-    void TearDown() override { ASSERT_TRUE(temp_dir_remove(&dir_)); }
+    void TearDown() override {
+        settings.rom_path = nullptr;
+        settings = saved_;
+        EXPECT_TRUE(temp_dir_remove(&dir_));
+    }
     TempDir dir_;
+
+private:
+    Settings saved_{};
 };
 
 TEST_F(OptionsFileTest, DefaultSettingsWriteTheStandardFile) {

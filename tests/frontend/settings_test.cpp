@@ -33,7 +33,21 @@ std::string label_of(const std::vector<std::string>& words) {
     return label;
 }
 
-TEST(SettingsTest, DefaultsMatchTheShippedBindings) {
+// Every test changes the global settings; they are put back afterwards so
+// no other test sees them, nor a ROM path into an argv that is gone.
+class SettingsTest : public ::testing::Test {
+   protected:
+    void SetUp() override { saved_ = settings; }
+    void TearDown() override {
+        settings.rom_path = nullptr;
+        settings = saved_;
+    }
+
+   private:
+    Settings saved_{};
+};
+
+TEST_F(SettingsTest, DefaultsMatchTheShippedBindings) {
     settings = Settings{};
     set_default_options();
     const int32_t keys[PAD_INPUT_COUNT] = {KEY_E, KEY_C, KEY_S, KEY_F, KEY_I, KEY_COMMA, KEY_J,
@@ -52,7 +66,7 @@ TEST(SettingsTest, DefaultsMatchTheShippedBindings) {
     EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT);
 }
 
-TEST(SettingsTest, CommandLineSetsTheOptionsItNames) {
+TEST_F(SettingsTest, CommandLineSetsTheOptionsItNames) {
     struct Case {
         std::vector<std::string> words;
         void (*expect)(Settings& s);  // applied to the defaults
@@ -131,7 +145,7 @@ TEST(SettingsTest, CommandLineSetsTheOptionsItNames) {
     }
 }
 
-TEST(SettingsTest, OptionsOverrideEarlierSettings) {
+TEST_F(SettingsTest, OptionsOverrideEarlierSettings) {
     set_default_options();
     settings.frame_skip = 4;
     settings.screen_w = 1024;
@@ -143,7 +157,7 @@ TEST(SettingsTest, OptionsOverrideEarlierSettings) {
     EXPECT_EQ(settings.screen_h, 200);
 }
 
-TEST(SettingsTest, UsageTextEndsTheProgram) {
+TEST_F(SettingsTest, UsageTextEndsTheProgram) {
     const std::string usage =
         " Usage: tolvex <rom_name.vb> [-options]\n"
         " Options: \n"

@@ -23,8 +23,9 @@
 namespace {
 
 constexpr uint32_t WRAM = 0x5000000;
-constexpr uint32_t PAD_COUNT = WRAM;      // pad interrupts taken
-constexpr uint32_t VIP_COUNT = WRAM + 4;  // VIP interrupts taken
+constexpr uint32_t PAD_COUNT = WRAM;       // pad interrupts taken
+constexpr uint32_t VIP_COUNT = WRAM + 4;   // VIP interrupts taken
+constexpr uint32_t IDLE_COUNT = WRAM + 8;  // turns of the idle loop
 constexpr uint16_t XPSTTS_UNTOUCHED = 0xABCD;
 constexpr uint8_t SCR_RESET = 0x4C;
 
@@ -38,15 +39,19 @@ void emit_count_handler(V810Asm& a, uint32_t counter) {
 }
 
 // Lets every interrupt level in and idles; the pad (level 0) and VIP
-// (level 4) handlers count in work RAM. The timer stays off (TCR bit 0 clear
-// after the load).
+// (level 4) handlers count in work RAM, and so does the idle loop, so a
+// watcher can see the CPU run and stand still. The timer stays off (TCR
+// bit 0 clear after the load).
 std::vector<uint8_t> counting_rom() {
     V810Asm a;
     Label entry = a.label(), idle = a.label(), pad = a.label(), vip = a.label();
     a.org(0x07000000);
     a.bind(entry);
     a.ldsr(0, SR_PSW);
+    a.li(IDLE_COUNT, 20);  // the handlers use r10 and r11 only
     a.bind(idle);
+    a.add_imm(1, 21);
+    a.st_w(21, 0, 20);
     a.br(idle);
     a.bind(pad);
     emit_count_handler(a, PAD_COUNT);
@@ -78,7 +83,7 @@ class EmulationTest : public ::testing::Test {
         set_default_options();
         release_all_keys();
         install_rom(counting_rom());
-        v810_run(10);  // past the PSW write into the idle loop
+        v810_run(10);  // past the PSW write and the counter's address into the idle loop
         memory_map.vip_regs = VipRegisters{};
         memory_map.vip_regs.XPSTTS = XPSTTS_UNTOUCHED;
         ASSERT_EQ(memory_map.hw_regs.SCR, SCR_RESET);
@@ -238,8 +243,8 @@ TEST(InvalidateRenderCachesTest, MarksEveryCacheButTheFrameBuffers) {
 }
 
 // The whole frame loop with the work bitmaps of a run and no screen. Esc is
-// held when the loop starts and released by a second thread after a while,
-// as the keyboard handler would.
+// held when the loop starts and released by a second thread once the loop's
+// first pass is over, as the keyboard handler would.
 class FrameLoopTest : public EmulationTest {
    protected:
     void SetUp() override {
@@ -265,20 +270,60 @@ class FrameLoopTest : public EmulationTest {
     }
 
     // Runs frame_loop with Esc held from the start; true when the loop waited
-    // for the release before it returned.
+    // for the release before it returned, and returned after it.
+    //
+    // The release must come after the loop has looked at Esc once: released
+    // earlier, the loop would run on. With Esc held the loop stops the CPU
+    // after its first pass, so the helper waits for the idle loop's counter
+    // to move (the first emulated frame) and then to stand still far longer
+    // than a drawn frame takes. Should the loop still run after the release
+    // (the helper misjudged, or the loop missed the first look), Esc is held
+    // and released again, so the test fails instead of hanging.
+    static constexpr std::chrono::milliseconds POLL{1};
+    static constexpr std::chrono::milliseconds SETTLE{200};
+    static constexpr std::chrono::seconds DEADLINE{10};
+
     static bool run_loop_with_esc_tap() {
-        std::atomic<bool> released{false};
+        std::atomic<bool> released{false}, ended{false}, tapped_again{false};
+        const uint32_t turns_before = idle_count();
         key[KEY_ESC] = 1;
-        std::thread releaser([&released] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
-            released = true;
-            key[KEY_ESC] = 0;
+        std::thread releaser([&] {
+            using Clock = std::chrono::steady_clock;
+            const auto release_once_still = [&released] {
+                const auto give_up = Clock::now() + DEADLINE;
+                uint32_t seen = idle_count();
+                auto still_since = Clock::now();
+                while (Clock::now() < give_up && Clock::now() - still_since < SETTLE) {
+                    std::this_thread::sleep_for(POLL);
+                    const uint32_t now = idle_count();
+                    if (now != seen) {
+                        seen = now;
+                        still_since = Clock::now();
+                    }
+                }
+                released = true;
+                key[KEY_ESC] = 0;
+            };
+            const auto ran_by = Clock::now() + DEADLINE;
+            while (idle_count() == turns_before && Clock::now() < ran_by)
+                std::this_thread::sleep_for(POLL);
+            release_once_still();
+            const auto end_by = Clock::now() + DEADLINE;
+            while (!ended && Clock::now() < end_by) std::this_thread::sleep_for(POLL);
+            if (ended) return;
+            tapped_again = true;
+            key[KEY_ESC] = 1;
+            release_once_still();
         });
         frame_loop();
-        bool waited = released;
+        const bool waited = released;
+        ended = true;
         releaser.join();
-        return waited;
+        EXPECT_FALSE(tapped_again) << "frame_loop ran on after Esc was released";
+        return waited && !tapped_again;
     }
+
+    static uint32_t idle_count() { return mem_read32(IDLE_COUNT); }
 
     // A pixel in frame buffer 1 of the left pair, as a game store leaves it.
     static void draw_into_left_buffer1() { mem_write16(0x8000, 0x0003); }

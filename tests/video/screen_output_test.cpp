@@ -1,7 +1,9 @@
 // Shades and brightness, the palettes of the display modes, composition,
 // the copy to the screen and the screenshots.
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -109,12 +111,17 @@ TEST_F(ScreenOutput, RedBlueEntriesByPaletteMode) {
         EXPECT_EQ(render_palette[14].b, c.b);
         for (int i = 0; i < 5; i++) EXPECT_EQ(render_palette[i].r, 60) << i;  // untouched
     }
+    // VIP colours 0 to 3 are the shades 0, 21, 42, 63: red for the left
+    // eye's colour, blue for the right eye's.
+    const int level[4] = {0, 21, 42, 63};
     settings.palette_mode = 0;
     set_base_palette(21, 42, 63);
     for (int l = 0; l < 4; l++) {
         for (int r = 0; r < 4; r++) {
-            EXPECT_EQ(render_palette[8 + l + 4 * r].r, shades[l + 1]);
-            EXPECT_EQ(render_palette[8 + l + 4 * r].b, shades[r + 1]);
+            SCOPED_TRACE(testing::Message() << "left " << l << " right " << r);
+            EXPECT_EQ(render_palette[8 + l + 4 * r].r, level[l]);
+            EXPECT_EQ(render_palette[8 + l + 4 * r].g, 0);
+            EXPECT_EQ(render_palette[8 + l + 4 * r].b, level[r]);
         }
     }
 }
@@ -314,20 +321,55 @@ TEST_F(Screenshots, NumberedFilesOfThePictureAndPalette) {
     destroy_bitmap(saved);
 }
 
+// A failed write (here a directory in the file's place) still uses up its
+// number, so the next screenshot never overwrites an older one.
+TEST_F(Screenshots, FailedWriteStillAdvancesTheNumber) {
+    ASSERT_EQ(mkdir(name(0).c_str(), 0700), 0);
+    BITMAP* picture = create_sub_bitmap(left_image, 7, 7, 384, 224);
+    save_screenshot(picture);
+    EXPECT_EQ(screenshot_count, 1);
+    struct stat st;
+    ASSERT_EQ(stat(name(0).c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));  // left as it was
+    save_screenshot(picture);
+    destroy_bitmap(picture);
+    EXPECT_EQ(screenshot_count, 2);
+    PALETTE pal;
+    BITMAP* saved = load_bmp(name(1).c_str(), pal);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->w, 384);
+    EXPECT_EQ(saved->h, 224);
+    destroy_bitmap(saved);
+    EXPECT_FALSE(exists(name(2)));
+}
+
+// While P is held render_frame saves one file and then stands still; a
+// second thread plays the keyboard handler and lets go of P only once that
+// file has been written.
 TEST_F(Screenshots, HeldPSavesOnceAndWaitsForRelease) {
+    constexpr auto HOLD = std::chrono::milliseconds(100);  // after the file is there
     set_end_world(31);
     settings.display_mode = 4;
     screenshot_count = 2;  // numbering goes on from earlier runs
+    std::atomic<bool> returned{false}, saved_while_held{false}, still_while_held{false};
     key[KEY_P] = 1;
-    std::thread release([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    std::thread release([&] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (screenshot_count < 3 && !returned && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        saved_while_held = screenshot_count == 3 && exists(name(2));
+        std::this_thread::sleep_for(HOLD);
+        still_while_held = !returned;
         key[KEY_P] = 0;
     });
     const auto start = std::chrono::steady_clock::now();
     render_frame(0);
     const auto waited = std::chrono::steady_clock::now() - start;
+    returned = true;
     release.join();
-    EXPECT_GE(waited, std::chrono::milliseconds(90));  // it stood still while P was held
+    EXPECT_TRUE(saved_while_held);
+    EXPECT_TRUE(still_while_held) << "render_frame returned while P was held";
+    EXPECT_GE(waited, HOLD);  // it stood still while P was held
     EXPECT_EQ(screenshot_count, 3);
     ASSERT_TRUE(exists(name(2)));
     PALETTE pal;
@@ -344,8 +386,21 @@ TEST_F(Screenshots, HeldPSavesOnceAndWaitsForRelease) {
 TEST_F(Screenshots, UnknownDisplayModeTakesNone) {
     set_end_world(31);
     settings.display_mode = 6;
+    // Should the frame wrongly save and wait for P, a second thread lets go
+    // of it after a while, so the test fails instead of hanging.
+    std::atomic<bool> returned{false}, returned_while_held{false};
     key[KEY_P] = 1;
+    std::thread release([&] {
+        const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(1500);
+        while (!returned && std::chrono::steady_clock::now() < give_up)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        returned_while_held = returned.load();
+        key[KEY_P] = 0;
+    });
     render_frame(0);  // returns at once: nothing shown, nothing to save
+    returned = true;
+    release.join();
+    EXPECT_TRUE(returned_while_held) << "render_frame waited for P";
     EXPECT_EQ(screenshot_count, 0);
     EXPECT_FALSE(exists(name(0)));
 }
