@@ -17,7 +17,6 @@ int sram_used = 0;
 
 namespace {
 
-
 constexpr uint32_t REGION_BITS = 0x7000000;
 constexpr uint32_t REGION_VIP = 0x0000000;
 constexpr uint32_t REGION_SOUND = 0x1000000;
