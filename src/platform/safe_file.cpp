@@ -1,0 +1,173 @@
+#include "platform/safe_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+FILE* open_regular_file(const char* path, const char* mode) {
+    // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+        close(fd);
+        errno = err;
+        return nullptr;
+    }
+    int flags = fcntl(fd, F_GETFL);
+    if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    FILE* f = fdopen(fd, mode);
+    if (!f) {
+        int err = errno;
+        close(fd);
+        errno = err;
+    }
+    return f;
+}
+
+bool read_regular_file(const char* path, std::vector<uint8_t>* bytes, size_t limit) {
+    bytes->clear();
+    FILE* f = open_regular_file(path, "rb");
+    if (!f) return false;
+    // Read to the end rather than trusting the size: the file may change
+    // meanwhile, and the limit keeps a growing one from taking all memory.
+    uint8_t chunk[65536];
+    bool ok = true;
+    for (;;) {
+        size_t got = fread(chunk, 1, sizeof chunk, f);
+        if (got > limit - bytes->size()) {
+            errno = EFBIG;
+            ok = false;
+            break;
+        }
+        bytes->insert(bytes->end(), chunk, chunk + got);
+        if (got < sizeof chunk) {
+            if (ferror(f)) ok = false;
+            break;
+        }
+    }
+    if (fclose(f) != 0) ok = false;
+    if (!ok) bytes->clear();
+    return ok;
+}
+
+namespace {
+
+// The directory part of path with its slash ("" for a bare name).
+std::string directory_of(const std::string& path) {
+    size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+mode_t current_umask() {
+    mode_t mask = umask(0);
+    umask(mask);
+    return mask;
+}
+
+}  // namespace
+
+bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode) {
+    file->stream = nullptr;
+    file->final_path = path;
+    std::string base = file->final_path.substr(directory_of(file->final_path).size());
+    file->temp_path = directory_of(file->final_path) + "." + base + ".XXXXXX";
+    std::vector<char> name(file->temp_path.begin(), file->temp_path.end());
+    name.push_back('\0');
+    // mkstemp creates the name exclusively, so nothing planted there is followed.
+    int fd = mkstemp(name.data());
+    if (fd < 0) {
+        file->temp_path.clear();
+        return false;
+    }
+    file->temp_path = name.data();
+    fchmod(fd, 0666 & ~current_umask());
+    file->stream = fdopen(fd, mode);
+    if (!file->stream) {
+        int err = errno;
+        close(fd);
+        unlink(file->temp_path.c_str());
+        file->temp_path.clear();
+        errno = err;
+        return false;
+    }
+    return true;
+}
+
+bool replacing_file_commit(ReplacingFile* file) {
+    if (!file->stream) return false;
+    bool ok = fflush(file->stream) == 0 && !ferror(file->stream);
+    if (fclose(file->stream) != 0) ok = false;
+    file->stream = nullptr;
+    if (ok && rename(file->temp_path.c_str(), file->final_path.c_str()) != 0) ok = false;
+    if (!ok) {
+        int err = errno;
+        unlink(file->temp_path.c_str());
+        errno = err;
+    }
+    file->temp_path.clear();
+    return ok;
+}
+
+void replacing_file_abort(ReplacingFile* file) {
+    if (file->stream) fclose(file->stream);
+    file->stream = nullptr;
+    if (!file->temp_path.empty()) unlink(file->temp_path.c_str());
+    file->temp_path.clear();
+}
+
+bool write_replacing_file(const char* path, const void* data, size_t size) {
+    ReplacingFile file;
+    if (!replacing_file_open(&file, path, "wb")) return false;
+    if (size > 0 && fwrite(data, 1, size, file.stream) != size) {
+        replacing_file_abort(&file);
+        return false;
+    }
+    return replacing_file_commit(&file);
+}
+
+namespace {
+
+// A packfile over the new file's stream, so Allegro writes into the file we
+// created rather than opening a name of its own.
+int stream_close(void*) { return 0; }  // the replacing file closes the stream
+int stream_getc(void* f) { return fgetc(static_cast<FILE*>(f)); }
+int stream_ungetc(int c, void* f) { return ungetc(c, static_cast<FILE*>(f)); }
+long stream_read(void* p, long n, void* f) {
+    return static_cast<long>(fread(p, 1, static_cast<size_t>(n), static_cast<FILE*>(f)));
+}
+int stream_putc(int c, void* f) { return fputc(c, static_cast<FILE*>(f)); }
+long stream_write(const void* p, long n, void* f) {
+    return static_cast<long>(fwrite(p, 1, static_cast<size_t>(n), static_cast<FILE*>(f)));
+}
+int stream_seek(void* f, int offset) { return fseek(static_cast<FILE*>(f), offset, SEEK_CUR); }
+int stream_eof(void* f) { return feof(static_cast<FILE*>(f)); }
+int stream_error(void* f) { return ferror(static_cast<FILE*>(f)); }
+
+PACKFILE_VTABLE stream_vtable = {stream_close, stream_getc,  stream_ungetc,
+                                 stream_read,  stream_putc,  stream_write,
+                                 stream_seek,  stream_eof,   stream_error};
+
+}  // namespace
+
+int save_bmp_replacing(const char* name, BITMAP* bmp, const RGB* pal) {
+    ReplacingFile file;
+    if (!replacing_file_open(&file, name, "wb")) return -1;
+    PACKFILE* pf = pack_fopen_vtable(&stream_vtable, file.stream);
+    if (!pf) {
+        replacing_file_abort(&file);
+        return -1;
+    }
+    int result = save_bmp_pf(pf, bmp, pal);
+    pack_fclose(pf);
+    if (result != 0) {
+        replacing_file_abort(&file);
+        return result;
+    }
+    return replacing_file_commit(&file) ? 0 : -1;
+}

@@ -1,0 +1,49 @@
+// Files are outside input, and so is whatever stands at a path. Reading
+// opens only regular files, without ever blocking on a FIFO or a device;
+// writing makes a new file beside the target and renames it into place, so a
+// link at the name is replaced, never written through, and a failed write
+// leaves the old file as it was.
+#pragma once
+
+#include <allegro.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+// Opens path for reading ("r" or "rb") when what the opened descriptor names
+// is a regular file: the open does not block, then fstat decides. Anything
+// else (missing, a directory, a FIFO, a device) gives nullptr with errno set.
+FILE* open_regular_file(const char* path, const char* mode);
+
+// Reads the whole regular file at path into *bytes, at most limit bytes; a
+// longer file fails (errno EFBIG). False on any failure, *bytes then empty.
+bool read_regular_file(const char* path, std::vector<uint8_t>* bytes, size_t limit);
+
+// A file being written to replace the one at final_path.
+struct ReplacingFile {
+    FILE* stream = nullptr;
+    std::string final_path;
+    std::string temp_path;
+};
+
+// Creates a new file exclusively beside path (same directory), with the
+// permissions fopen would give (0666 less the umask), and opens it with mode
+// ("w" or "wb"). False when it cannot be created; nothing is left behind.
+bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode);
+
+// Flushes and closes the new file and renames it over the target. On any
+// failure (an earlier write error, the close, the rename) the new file is
+// removed, the target is untouched, and the result is false.
+bool replacing_file_commit(ReplacingFile* file);
+
+// Closes and removes the new file; the target is untouched.
+void replacing_file_abort(ReplacingFile* file);
+
+// Writes the whole buffer to path through a replacing file; true on success.
+bool write_replacing_file(const char* path, const void* data, size_t size);
+
+// save_bmp through a replacing file: 0 on success, non-zero on failure, as
+// save_bmp answers.
+int save_bmp_replacing(const char* name, BITMAP* bmp, const RGB* pal);
