@@ -6,6 +6,7 @@
 
 #include "bus/memory_map.h"
 #include "cart/zip_reader.h"
+#include "platform/safe_file.h"
 
 namespace {
 
@@ -57,7 +58,9 @@ uint8_t* read_zip_image(const char* path, int32_t* rom_size) {
 }
 
 uint8_t* read_plain_image(const char* path, int32_t* rom_size) {
-    FILE* f = fopen(path, "rb");
+    // A FIFO would block the load and a device would never end; only a
+    // regular file is a ROM image.
+    FILE* f = open_regular_file(path, "rb");
     if (!f) fail_load("error opening %s \n", path);
     long size = -1;
     if (fseek(f, 0, SEEK_END) == 0) size = ftell(f);
@@ -85,8 +88,9 @@ uint8_t* read_plain_image(const char* path, int32_t* rom_size) {
 }
 
 // Battery RAM lives next to the ROM; it is read, never written back.
+// Anything but a regular file at its name counts as no battery RAM.
 void read_battery_ram(const char* name) {
-    FILE* f = fopen(name, "rb");
+    FILE* f = open_regular_file(name, "rb");
     if (!f) {
         sram_used = 0;
         return;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "platform/inflate.h"
+#include "platform/safe_file.h"
 
 int zip_message_to_stream = 1;
 FILE* zip_message_stream = nullptr;
@@ -190,7 +191,9 @@ int zip_read_end_record(FILE* fp, ZipEndRecord* end) {
 // the single-disk test. On success the archive is open in *fp.
 int zip_open_archive(const char* path, FILE** fp, ZipEndRecord* end) {
     zip_set_base_name(path);
-    *fp = fopen(path, "rb");
+    // Only a regular file is an archive: a FIFO or a device would block the
+    // open or feed the reads without end.
+    *fp = open_regular_file(path, "rb");
     if (*fp == nullptr) {
         zip_message("Could not open zipfile %s\n", path);
         return -1;

@@ -4,6 +4,8 @@
 
 #include "frontend/settings.h"
 #include "platform/allegro_ids.h"
+#include "platform/gui_hooks.h"
+#include "platform/safe_file.h"
 
 // "scrmode" stores an index into this table; 0 to 2 all mean autodetect.
 const int gfx_card_ids[num_gfx_cards] = {
@@ -17,6 +19,10 @@ namespace {
 
 const char* const options_file_name = "options.dat";
 constexpr int LINE_SIZE = 70;  // fgets size: 69 characters and the zero
+// A graphics mode and the bitmaps of its size are allocated from these; a
+// hand-edited 9999 x 9999 would take hundreds of megabytes.
+constexpr int32_t MAX_SCREEN_SIDE = 4096;
+const char* const create_error = "Error creating options file!";
 
 // One stored setting: its key, where it lives and the values its readers
 // can take. A null field marks "scrmode", which stores a table index.
@@ -32,8 +38,8 @@ const OptionKey option_keys[] = {
     {"dspmode", &settings.display_mode,         0, 5},
     {"dspswap", &settings.display_swap,         0, 1},
     {"palmode", &settings.palette_mode,         0, 2},
-    {"scrx",    &settings.screen_w,             1, INT32_MAX},
-    {"scry",    &settings.screen_h,             1, INT32_MAX},
+    {"scrx",    &settings.screen_w,             1, MAX_SCREEN_SIDE},
+    {"scry",    &settings.screen_h,             1, MAX_SCREEN_SIDE},
     {"scrmode", nullptr,                        0, num_gfx_cards - 1},
     {"lu",      &settings.key_map[PAD_LU],      1, 114},
     {"ld",      &settings.key_map[PAD_LD],      1, 114},
@@ -111,7 +117,9 @@ void write_line(const char* key, int32_t value) {
 }  // namespace
 
 int load_options_file() {
-    options_file = fopen(options_file_name, "r");
+    // Anything but a regular file reads as missing: a FIFO would block the
+    // start and a link to a device would feed lines without end.
+    options_file = open_regular_file(options_file_name, "r");
     if (!options_file) return 0;
     for (;;) {
         char line[LINE_SIZE];
@@ -135,19 +143,20 @@ void write_option_value(int32_t value) {
 }
 
 int write_options_file() {
-    options_file = fopen(options_file_name, "w");
-    if (!options_file) return -1;
+    // A new file renamed into place: a link at the name is replaced, not
+    // written through, and a failed write leaves the old settings whole.
+    ReplacingFile file;
+    if (!replacing_file_open(&file, options_file_name, "w")) return -1;
+    options_file = file.stream;
     write_line("platform", platform_id);
     for (const OptionKey& k : option_keys)
         write_line(k.key, k.field ? *k.field : gfx_card_index(settings.gfx_card));
-    int result = fclose(options_file);
     options_file = nullptr;
-    return result == 0 ? 0 : -1;
+    return replacing_file_commit(&file) ? 0 : -1;
 }
 
 int save_options() {
     if (write_options_file() == 0) return 0;
-    // The menu adds an alert box with the same text.
-    fputs("Error creating options file!\n", stdout);
-    return 1;
+    fprintf(stdout, "%s\n", create_error);
+    return gui_alert(create_error, nullptr, nullptr, "Ok!", nullptr, 1, 0);
 }

@@ -1,22 +1,30 @@
 #include "platform/safe_file.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 FILE* open_regular_file(const char* path, const char* mode) {
     // O_NONBLOCK: opening a FIFO for reading must not wait for a writer.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return nullptr;
+    // The descriptor, not the name, decides: the name may change meanwhile.
     struct stat st;
-    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        int err = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    if (fstat(fd, &st) != 0) {
+        int err = errno;
         close(fd);
         errno = err;
+        return nullptr;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        close(fd);
+        errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
         return nullptr;
     }
     int flags = fcntl(fd, F_GETFL);
@@ -64,29 +72,51 @@ std::string directory_of(const std::string& path) {
     return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-mode_t current_umask() {
-    mode_t mask = umask(0);
-    umask(mask);
-    return mask;
+// Six letters or digits for a new file's name, so that two writers (or a
+// name left behind by a crash) do not meet.
+std::string random_suffix() {
+    static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static unsigned counter;
+    uint8_t bytes[6];
+    if (getrandom(bytes, sizeof bytes, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bytes)) {
+        uint64_t mix = static_cast<uint64_t>(time(nullptr)) * 6364136223846793005u +
+                       static_cast<uint64_t>(getpid()) * 1442695040888963407u + ++counter;
+        for (uint8_t& b : bytes) {
+            mix = mix * 6364136223846793005u + 1442695040888963407u;
+            b = static_cast<uint8_t>(mix >> 56);
+        }
+    }
+    std::string suffix;
+    for (uint8_t b : bytes) suffix += letters[b % (sizeof letters - 1)];
+    return suffix;
 }
+
+// Room enough in a file name for ".", the base, "." and the suffix.
+constexpr size_t TEMP_BASE_MAX = 200;
+constexpr int CREATE_ATTEMPTS = 100;
 
 }  // namespace
 
 bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode) {
     file->stream = nullptr;
     file->final_path = path;
-    std::string base = file->final_path.substr(directory_of(file->final_path).size());
-    file->temp_path = directory_of(file->final_path) + "." + base + ".XXXXXX";
-    std::vector<char> name(file->temp_path.begin(), file->temp_path.end());
-    name.push_back('\0');
-    // mkstemp creates the name exclusively, so nothing planted there is followed.
-    int fd = mkstemp(name.data());
+    file->temp_path.clear();
+    std::string dir = directory_of(file->final_path);
+    std::string base = file->final_path.substr(dir.size(), TEMP_BASE_MAX);
+    int fd = -1;
+    for (int attempt = 0; attempt < CREATE_ATTEMPTS && fd < 0; attempt++) {
+        file->temp_path = dir + "." + base + "." + random_suffix();
+        // O_EXCL creates the name anew, so nothing planted there (a link
+        // least of all) is followed; mode 0666 lets the umask (and a default
+        // ACL of the directory) decide, as fopen's "w" would.
+        fd = open(file->temp_path.c_str(),
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
     if (fd < 0) {
         file->temp_path.clear();
         return false;
     }
-    file->temp_path = name.data();
-    fchmod(fd, 0666 & ~current_umask());
     file->stream = fdopen(fd, mode);
     if (!file->stream) {
         int err = errno;
@@ -102,15 +132,22 @@ bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode
 bool replacing_file_commit(ReplacingFile* file) {
     if (!file->stream) return false;
     bool ok = fflush(file->stream) == 0 && !ferror(file->stream);
-    if (fclose(file->stream) != 0) ok = false;
-    file->stream = nullptr;
-    if (ok && rename(file->temp_path.c_str(), file->final_path.c_str()) != 0) ok = false;
-    if (!ok) {
-        int err = errno;
-        unlink(file->temp_path.c_str());
-        errno = err;
+    // On disk before the rename, so a crash leaves the old file or the new
+    // one, never an empty one under the name.
+    if (ok && fsync(fileno(file->stream)) != 0) ok = false;
+    int err = errno;
+    if (fclose(file->stream) != 0 && ok) {
+        ok = false;
+        err = errno;
     }
+    file->stream = nullptr;
+    if (ok && rename(file->temp_path.c_str(), file->final_path.c_str()) != 0) {
+        ok = false;
+        err = errno;
+    }
+    if (!ok) unlink(file->temp_path.c_str());
     file->temp_path.clear();
+    if (!ok) errno = err;
     return ok;
 }
 

@@ -33,9 +33,10 @@ struct ReplacingFile {
 // ("w" or "wb"). False when it cannot be created; nothing is left behind.
 bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode);
 
-// Flushes and closes the new file and renames it over the target. On any
-// failure (an earlier write error, the close, the rename) the new file is
-// removed, the target is untouched, and the result is false.
+// Flushes the new file to disk, closes it and renames it over the target (a
+// link there is replaced). On any failure (an earlier write error, the sync,
+// the close, the rename) the new file is removed, the target is untouched,
+// and the result is false.
 bool replacing_file_commit(ReplacingFile* file);
 
 // Closes and removes the new file; the target is untouched.

@@ -6,6 +6,7 @@
 
 #include "bus/memory_map.h"
 #include "frontend/settings.h"
+#include "platform/safe_file.h"
 #include "video/render.h"
 
 BITMAP* left_image;
@@ -144,7 +145,9 @@ void save_screenshot(BITMAP* picture) {
     get_palette(pal);
     char name[32];
     snprintf(name, sizeof name, "dsp%d.bmp", screenshot_count);
-    save_bmp(name, picture, pal);  // a failed write is not reported and still counts
+    // A new file renamed into place, so a link at the name is replaced and
+    // never written through. A failed write is not reported and still counts.
+    save_bmp_replacing(name, picture, pal);
     screenshot_count++;
 }
 

@@ -1,6 +1,7 @@
 #include "cart/rom_loader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -114,6 +115,24 @@ TEST_F(RomLoaderTest, FailuresPrintTheirMessageAndExitWithStatusOne) {
         {"odd.zip", size_message("odd.zip", 6)},
     };
     for (const Case& c : cases) expect_load_fails(c.rom, c.message);
+}
+
+// Only a regular file is a ROM image or an archive: a FIFO without a writer
+// would block the load (the child then hangs until the test times out) and a
+// link to /dev/zero would feed it without end.
+TEST_F(RomLoaderTest, AnythingButARegularFileFailsToOpen) {
+    ASSERT_EQ(mkfifo("fifo.vb", 0600), 0);
+    ASSERT_EQ(mkfifo("fifo.zip", 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.vb"), 0);
+    ASSERT_EQ(symlink("/dev/zero", "zero.zip"), 0);
+    std::filesystem::create_directory("dir.vb");
+    std::filesystem::create_directory("dir.zip");
+    const char* const plain[] = {"fifo.vb", "zero.vb", "dir.vb", "/dev/null"};
+    for (const char* rom : plain)
+        expect_load_fails(rom, std::string("error opening ") + rom + " \n");
+    const char* const zips[] = {"fifo.zip", "zero.zip", "dir.zip"};
+    for (const char* rom : zips)
+        expect_load_fails(rom, std::string("Zip error opening ") + rom + " \n");
 }
 
 TEST_F(RomLoaderTest, RefusesSizesTheMirrorCannotHold) {
@@ -245,6 +264,42 @@ TEST_F(RomLoaderTest, BatteryRamFillsSramUpToItsSize) {
             }
         }
     }
+}
+
+// A battery-RAM name that is not a regular file is no battery RAM; a FIFO
+// there would block the load (the test hangs then).
+TEST_F(RomLoaderTest, BatteryRamThatIsNotARegularFileIsAbsent) {
+    ASSERT_TRUE(write_file("game.vb", pattern(64, 0)));
+    ASSERT_TRUE(write_file("real.bin", pattern(100, 0x41)));
+    struct Case {
+        const char* label;
+        int (*make)();  // puts the thing at "game.ram"; 0 on success
+    };
+    const Case cases[] = {
+        {"fifo", [] { return mkfifo("game.ram", 0600); }},
+        {"link to /dev/zero", [] { return symlink("/dev/zero", "game.ram"); }},
+        {"directory", [] { return mkdir("game.ram", 0700); }},
+        {"dangling link", [] { return symlink("missing.bin", "game.ram"); }},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("game.ram");
+        ASSERT_EQ(c.make(), 0) << c.label;
+        ASSERT_EQ(load_rom("game.vb"), 1) << c.label;
+        EXPECT_EQ(sram_used, 0) << c.label;
+        const uint8_t* sram = memory_map.sram_region.buffer;
+        for (size_t i = 0; i < SRAM_SIZE; i++) {
+            if (sram[i] != 0) {
+                ADD_FAILURE() << c.label << ": SRAM not zero at " << i;
+                break;
+            }
+        }
+    }
+    // A link to a regular file is read like the file.
+    std::filesystem::remove("game.ram");
+    ASSERT_EQ(symlink("real.bin", "game.ram"), 0);
+    ASSERT_EQ(load_rom("game.vb"), 1);
+    EXPECT_EQ(sram_used, 1);
+    EXPECT_EQ(memory_map.sram_region.buffer[99], pattern(100, 0x41)[99]);
 }
 
 TEST_F(RomLoaderTest, BatteryRamNameIsTheStemAndRam) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -339,6 +340,33 @@ TEST_F(ZipReaderTest, MissingArchiveNamesTheWholePath) {
     EXPECT_EQ(zip_load_member(missing.c_str(), "A", &buffer, &size), -1);
     EXPECT_EQ(buffer, nullptr);
     EXPECT_EQ(messages(), "Could not open zipfile " + missing + "\n");
+}
+
+// A FIFO without a writer would block the open (the test hangs then) and a
+// link to /dev/zero would be read without end; neither is an archive.
+TEST_F(ZipReaderTest, OnlyARegularFileOpensAsAnArchive) {
+    const std::string fifo = dir_.path + "/fifo.zip";
+    const std::string zero = dir_.path + "/zero.zip";
+    const std::string dir = dir_.path + "/dir.zip";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+    for (const std::string& path : {fifo, zero, dir}) {
+        capture();
+        uint8_t* buffer = nullptr;
+        int size = 0;
+        EXPECT_EQ(zip_load_member(path.c_str(), "A", &buffer, &size), -1) << path;
+        EXPECT_EQ(buffer, nullptr) << path;
+        EXPECT_EQ(size, 0) << path;
+        char names[64] = {};
+        int count = 0;
+        EXPECT_EQ(zip_list_members(path.c_str(), names, sizeof names, &count), -1) << path;
+        EXPECT_EQ(count, 0) << path;
+        const std::string message = "Could not open zipfile " + path + "\n";
+        EXPECT_EQ(messages(), message + message) << path;
+        fclose(zip_message_stream);
+        zip_message_stream = nullptr;
+    }
 }
 
 // --- Damaged member data --------------------------------------------------

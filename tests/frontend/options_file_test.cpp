@@ -1,15 +1,21 @@
 #include "frontend/options_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "frontend/settings.h"
 #include "platform/allegro_ids.h"
+#include "platform/gui_hooks.h"
 #include "settings_checks.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -139,10 +145,11 @@ TEST_F(OptionsFileTest, OversizedSettingsKeepOneLinePerKey) {
     ASSERT_EQ(save_options(), 0);
     std::string text = read_text("options.dat");
     EXPECT_NE(text.find("\nscrx=9999\nscry=0000\nscrmode=0000\n"), std::string::npos) << text;
-    // The refused scry keeps its value on reading back.
+    // Both are outside the screen sizes the reader takes, so both keep their
+    // values on reading back.
     set_default_options();
     ASSERT_EQ(load_options_file(), 1);
-    EXPECT_EQ(settings.screen_w, 9999);
+    EXPECT_EQ(settings.screen_w, 640);
     EXPECT_EQ(settings.screen_h, 480);
 }
 
@@ -174,6 +181,13 @@ TEST_F(OptionsFileTest, ReadingTakesValidLinesAndRefusesTheRest) {
          "frmskip=0010\ndspmode=0006\ndspswap=0002\npalmode=0003\nscrx=0000\nscry=0000\n"
          "scrmode=0011\nlu=0000\nld=0115\nll=9999\n",
          [](Settings&) {}, ""},
+        // A 9999 x 9999 mode would take hundreds of megabytes.
+        {"screen sizes above 4096 refused", "scrx=9999\nscry=9999\nscrx=4097\nscry=4097\n",
+         [](Settings&) {}, ""},
+        {"screen sizes 1 and 4096 taken", "scrx=0001\nscry=4096\n",
+         [](Settings& s) { s.screen_w = 1; s.screen_h = 4096; }, ""},
+        {"screen sizes 4096 and 1 taken", "scrx=4096\nscry=0001\n",
+         [](Settings& s) { s.screen_w = 4096; s.screen_h = 1; }, ""},
         {"short value takes in the newline", "frmskip=5\n", [](Settings&) {}, ""},
         {"negative and hostile bytes",
          "scrx=-100\nscrmode=-001\nlu=\xff\xff\xff\xff\nld=~~~~\nscry=\x80\x80\x80\x80\n",
@@ -221,15 +235,174 @@ TEST_F(OptionsFileTest, MissingFileIsReportedAsZero) {
     EXPECT_EQ(options_file, nullptr);
 }
 
-TEST_F(OptionsFileTest, UncreatableFileIsReported) {
-    std::filesystem::create_directory("options.dat");
+// Anything but a regular file reads as missing, at once: a FIFO without a
+// writer would block the open (the test hangs then) and /dev/zero would feed
+// empty lines without end.
+TEST_F(OptionsFileTest, OnlyARegularFileIsRead) {
+    const std::string real = "frmskip=0004\n";
+    ASSERT_TRUE(write_file("real.dat", std::vector<uint8_t>(real.begin(), real.end())));
+    struct Case {
+        const char* label;
+        int (*make)();  // puts the thing at "options.dat"; 0 on success
+        int result;
+    };
+    const Case cases[] = {
+        {"fifo", [] { return mkfifo("options.dat", 0600); }, 0},
+        {"link to /dev/zero", [] { return symlink("/dev/zero", "options.dat"); }, 0},
+        {"link to /dev/null", [] { return symlink("/dev/null", "options.dat"); }, 0},
+        {"directory", [] { return mkdir("options.dat", 0700); }, 0},
+        {"link to a regular file", [] { return symlink("real.dat", "options.dat"); }, 1},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove("options.dat");
+        ASSERT_EQ(c.make(), 0) << c.label;
+        set_default_options();
+        Settings want = settings;
+        if (c.result) want.frame_skip = 4;
+        int result = -1;
+        std::string out = capture_stdout([&] { result = load_options_file(); });
+        EXPECT_EQ(result, c.result) << c.label;
+        EXPECT_EQ(out, "") << c.label;
+        expect_same_settings(settings, want, c.label);
+        EXPECT_EQ(options_file, nullptr) << c.label;
+    }
+}
+
+// Stands in for the user at the failure alert, recording what it showed.
+struct AlertCall {
+    int calls = 0;
+    std::string s1, b1;
+    bool s2_null = false, s3_null = false, b2_null = false;
+    int c1 = -1, c2 = -1;
+};
+AlertCall alert_call;
+constexpr int ALERT_ANSWER = 7;
+
+int record_alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
+                 int c1, int c2) {
+    alert_call.calls++;
+    alert_call.s1 = s1 ? s1 : "<null>";
+    alert_call.b1 = b1 ? b1 : "<null>";
+    alert_call.s2_null = s2 == nullptr;
+    alert_call.s3_null = s3 == nullptr;
+    alert_call.b2_null = b2 == nullptr;
+    alert_call.c1 = c1;
+    alert_call.c2 = c2;
+    return ALERT_ANSWER;
+}
+
+class SaveOptionsTest : public OptionsFileTest {
+   protected:
+    void SetUp() override {
+        OptionsFileTest::SetUp();
+        saved_alert_ = gui_alert;
+        gui_alert = record_alert;
+        alert_call = AlertCall{};
+    }
+    void TearDown() override {
+        gui_alert = saved_alert_;
+        OptionsFileTest::TearDown();
+    }
+    std::set<std::string> entries(const std::string& dir = ".") {
+        std::set<std::string> names;
+        for (const auto& e : std::filesystem::directory_iterator(dir))
+            names.insert(e.path().filename().string());
+        return names;
+    }
+    void expect_failure_alert(const std::string& label) {
+        EXPECT_EQ(alert_call.calls, 1) << label;
+        EXPECT_EQ(alert_call.s1, "Error creating options file!") << label;
+        EXPECT_TRUE(alert_call.s2_null && alert_call.s3_null && alert_call.b2_null) << label;
+        EXPECT_EQ(alert_call.b1, "Ok!") << label;
+        EXPECT_EQ(alert_call.c1, 1) << label;
+        EXPECT_EQ(alert_call.c2, 0) << label;
+    }
+
+   private:
+    AlertFunction saved_alert_ = nullptr;
+};
+
+TEST_F(SaveOptionsTest, DirectoryAtTheNameIsReportedAndKept) {
+    ASSERT_EQ(mkdir("options.dat", 0700), 0);
+    ASSERT_TRUE(write_file("options.dat/inside", {'x'}));
     Settings before = settings;
     int result = 0;
     std::string out = capture_stdout([&] { result = save_options(); });
-    EXPECT_EQ(result, 1);
+    EXPECT_EQ(result, ALERT_ANSWER);
     EXPECT_EQ(out, "Error creating options file!\n");
+    expect_failure_alert("directory");
     EXPECT_EQ(options_file, nullptr);
-    expect_same_settings(settings, before, "uncreatable");
+    expect_same_settings(settings, before, "directory");
+    EXPECT_TRUE(std::filesystem::is_directory("options.dat"));
+    EXPECT_EQ(read_text("options.dat/inside"), "x");
+    EXPECT_EQ(entries(), (std::set<std::string>{"options.dat"}));  // no new file left behind
+}
+
+// The working directory is gone, so nothing can be created in it.
+TEST_F(SaveOptionsTest, MissingDirectoryIsReported) {
+    const std::string gone = dir_.path + "/gone";
+    ASSERT_EQ(mkdir(gone.c_str(), 0700), 0);
+    ASSERT_EQ(chdir(gone.c_str()), 0);
+    ASSERT_EQ(rmdir(gone.c_str()), 0);
+    int result = 0;
+    std::string out = capture_stdout([&] { result = save_options(); });
+    ASSERT_EQ(chdir(dir_.path.c_str()), 0);
+    EXPECT_EQ(result, ALERT_ANSWER);
+    EXPECT_EQ(out, "Error creating options file!\n");
+    expect_failure_alert("missing directory");
+    EXPECT_EQ(options_file, nullptr);
+    EXPECT_TRUE(entries().empty());
+}
+
+// In the child: the file size limit makes the writes fail as on a full disk.
+void save_past_the_limit(const std::string& out_path) {
+    if (!freopen(out_path.c_str(), "w", stdout)) _exit(3);
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    limit.rlim_cur = 100;  // the settings take about 200 bytes
+    limit.rlim_max = RLIM_INFINITY;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(4);
+    int result = save_options();
+    fflush(stdout);
+    _exit(result == ALERT_ANSWER && alert_call.calls == 1 && !options_file ? 0 : 1);
+}
+
+TEST_F(SaveOptionsTest, WriteErrorKeepsTheOldFile) {
+    const std::string old_text = "platform=0001\nfrmskip=0003\n";
+    ASSERT_TRUE(write_file("options.dat", std::vector<uint8_t>(old_text.begin(), old_text.end())));
+    settings.frame_skip = 9;
+    fflush(stdout);
+    EXPECT_EXIT(save_past_the_limit("stdout.txt"), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_text("stdout.txt"), "Error creating options file!\n");
+    EXPECT_EQ(read_text("options.dat"), old_text);
+    EXPECT_EQ(entries(), (std::set<std::string>{"options.dat", "stdout.txt"}));
+}
+
+TEST_F(SaveOptionsTest, LinkAtTheNameIsReplacedNotWrittenThrough) {
+    ASSERT_TRUE(write_file("elsewhere.txt", {'o', 'l', 'd'}));
+    ASSERT_EQ(symlink("elsewhere.txt", "options.dat"), 0);
+    std::string out = capture_stdout([] { EXPECT_EQ(save_options(), 0); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(alert_call.calls, 0);
+    EXPECT_FALSE(std::filesystem::is_symlink("options.dat"));
+    EXPECT_EQ(read_text("options.dat"), default_file_text);
+    EXPECT_EQ(read_text("elsewhere.txt"), "old");
+    EXPECT_EQ(entries(), (std::set<std::string>{"options.dat", "elsewhere.txt"}));
+}
+
+TEST_F(SaveOptionsTest, NewFileHasTheUmasksPermissions) {
+    const mode_t saved = umask(027);
+    ASSERT_EQ(save_options(), 0);
+    umask(077);
+    struct stat first;
+    ASSERT_EQ(stat("options.dat", &first), 0);
+    ASSERT_EQ(save_options(), 0);
+    umask(saved);
+    struct stat second;
+    ASSERT_EQ(stat("options.dat", &second), 0);
+    EXPECT_EQ(first.st_mode & 07777, 0640u);
+    EXPECT_EQ(second.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_text("options.dat"), default_file_text);
 }
 
 }  // namespace

@@ -343,6 +343,39 @@ TEST_F(Screenshots, FailedWriteStillAdvancesTheNumber) {
     EXPECT_FALSE(exists(name(2)));
 }
 
+// A link standing at the next name is replaced by the picture, never
+// written through to what it points at.
+TEST_F(Screenshots, LinkAtTheNameIsReplacedNotWrittenThrough) {
+    FILE* f = fopen("elsewhere.txt", "w");
+    ASSERT_NE(f, nullptr);
+    fputs("old", f);
+    fclose(f);
+    ASSERT_EQ(symlink("elsewhere.txt", name(0).c_str()), 0);
+    ASSERT_EQ(symlink("victim.txt", name(1).c_str()), 0);  // dangling
+    BITMAP* picture = create_sub_bitmap(left_image, 7, 7, 384, 224);
+    save_screenshot(picture);
+    save_screenshot(picture);
+    destroy_bitmap(picture);
+    EXPECT_EQ(screenshot_count, 2);
+    for (int n = 0; n < 2; n++) {
+        struct stat st;
+        ASSERT_EQ(lstat(name(n).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode)) << name(n);
+        PALETTE pal;
+        BITMAP* saved = load_bmp(name(n).c_str(), pal);
+        ASSERT_NE(saved, nullptr) << name(n);
+        EXPECT_EQ(saved->w, 384);
+        destroy_bitmap(saved);
+    }
+    f = fopen("elsewhere.txt", "r");
+    ASSERT_NE(f, nullptr);
+    char text[8] = {};
+    EXPECT_EQ(fread(text, 1, sizeof text - 1, f), 3u);
+    fclose(f);
+    EXPECT_STREQ(text, "old");
+    EXPECT_FALSE(exists("victim.txt"));
+}
+
 // While P is held render_frame saves one file and then stands still; a
 // second thread plays the keyboard handler and lets go of P only once that
 // file has been written.
