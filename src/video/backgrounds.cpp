@@ -185,8 +185,10 @@ void refresh_segment_set(const WorldEntry* e) {
     }
 }
 
-void decode_world(int n, WorldEntry* entry) {
-    const uint8_t* r = vip_memory + WORLD_RECORDS + 32 * (n & 31);
+void decode_world(int n, WorldEntry* worlds) {
+    n &= 31;  // the number never reaches past the 32 records or the array
+    const uint8_t* r = vip_memory + WORLD_RECORDS + 32 * n;
+    WorldEntry* entry = &worlds[n];
     auto half = [r](int i) { return read_le16(r + 2 * i); };
     const uint16_t h0 = half(0);
     entry->LON = (h0 >> 15) & 1;
@@ -244,7 +246,7 @@ void world_pass() {
     const int first_eye = static_cast<int>(swap + 1u), second_eye = static_cast<int>(2u - swap);
     WorldEntry worlds[32];
     for (int n = 31; n >= 0; n--) {
-        decode_world(n, &worlds[n]);
+        decode_world(n, worlds);
         if (worlds[n].END) break;
         if (!stereo) {
             draw_world(n, worlds, left_image, EYE_NONE);

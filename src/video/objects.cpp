@@ -49,8 +49,10 @@ void lay_frame_buffer(uint32_t buffer, BITMAP* image) {
 
 }  // namespace
 
-void decode_object(int i, ObjectEntry* entry) {
-    const uint8_t* r = vip_memory + OBJECT_RECORDS + 8 * (i & (OBJECT_COUNT - 1));
+void decode_object(int n, ObjectEntry* objects) {
+    n &= OBJECT_COUNT - 1;  // the number never reaches past the records or the array
+    const uint8_t* r = vip_memory + OBJECT_RECORDS + 8 * n;
+    ObjectEntry* entry = &objects[n];
     const uint16_t h1 = read_le16(r + 2), h3 = read_le16(r + 6);
     entry->JX = static_cast<int32_t>(sign_extend16(read_le16(r)));
     entry->JLON = (h1 >> 15) & 1;
@@ -64,7 +66,7 @@ void decode_object(int i, ObjectEntry* entry) {
 }
 
 void decode_object_table() {
-    for (int i = 0; i < OBJECT_COUNT; i++) decode_object(i, &object_table[i]);
+    for (int i = 0; i < OBJECT_COUNT; i++) decode_object(i, object_table);
 }
 
 void draw_object_world(BITMAP* target, int eye) {

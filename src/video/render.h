@@ -69,10 +69,10 @@ extern int shades[5];
 extern int brightness_divisor;
 extern int screenshot_count;
 
-// Fills *entry (one record, not an array) from world record n & 31.
-void decode_world(int n, WorldEntry* entry);
-// Fills *entry (one record, not an array) from object record i & 1023.
-void decode_object(int i, ObjectEntry* entry);
+// Fills worlds[n & 31] from world record n & 31; the array holds 32 entries.
+void decode_world(int n, WorldEntry* worlds);
+// Fills objects[n & 1023] from object record n & 1023; the array holds 1024.
+void decode_object(int n, ObjectEntry* objects);
 void vip_draw_char(uint16_t chr, BITMAP* target, int hflip, int vflip, const uint8_t* map);
 void draw_bg_segment(int s, BITMAP* target);
 // Reads worlds[n & 31]; the caller has decoded it.

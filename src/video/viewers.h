@@ -22,8 +22,19 @@ void view_chars();
 // Fills the 8 x 8 bitmap from eight character rows.
 void char_to_bitmap(const uint16_t rows[8], BITMAP* target);
 
+// The object-group, background-segment and world viewers.
 void view_object_groups();
 void view_bg_segments();
 void view_worlds();
 // Draws object group g (0 to 3) from objects into target, with no parallax.
-void draw_object_group(ObjectEntry* objects, BITMAP* target, int g);
+// 0, with a message on standard output and nothing drawn, when its 8 x 8
+// work bitmap cannot be created; 1 otherwise.
+int draw_object_group(ObjectEntry* objects, BITMAP* target, int g);
+
+// How those three viewers and draw_object_group get their 8-bit bitmaps:
+// behind pointers so tests can make a creation fail (Allegro's
+// create_bitmap_ex(8, ...) and create_sub_bitmap by default).
+using ViewerBitmapFunction = BITMAP* (*)(int width, int height);
+using ViewerSubBitmapFunction = BITMAP* (*)(BITMAP* parent, int x, int y, int width, int height);
+extern ViewerBitmapFunction vip_viewer_create_bitmap;
+extern ViewerSubBitmapFunction vip_viewer_create_sub_bitmap;

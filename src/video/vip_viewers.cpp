@@ -1,7 +1,163 @@
-// Placeholder until the viewers are built.
+// The object-group, background-segment and world viewers: the VIP's own
+// pictures one at a time, drawn with the renderer's operations and the
+// viewers' fixed palette maps, each saved as a BMP picture on P.
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+#include "bus/memory_map.h"
+#include "frontend/settings.h"
+#include "platform/safe_file.h"
+#include "video/render.h"
 #include "video/viewers.h"
 
-void view_object_groups() {}
-void view_bg_segments() {}
-void view_worlds() {}
-void draw_object_group(ObjectEntry*, BITMAP*, int) {}
+namespace {
+
+constexpr int VIEWER_SIZE = 512;
+constexpr int OBJECT_COUNT = 1024;
+constexpr int WORLD_COUNT = 32;
+constexpr int KEY_CODE_ESC = 27;
+
+// Viewer pictures hold palette indexes that the renderer writes as bytes,
+// so they are 8-bit whatever the colour depth in force.
+BITMAP* create_8bit_bitmap(int width, int height) {
+    return create_bitmap_ex(8, width, height);
+}
+
+BITMAP* create_viewer_bitmap() {
+    BITMAP* b = vip_viewer_create_bitmap(VIEWER_SIZE, VIEWER_SIZE);
+    if (!b) printf("Out of memory creating the viewer bitmap\n");
+    return b;
+}
+
+// The command key of a viewer: the character code, letters upper-cased.
+int read_command_key() {
+    int c = readkey() & 0xFF;
+    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    return c;
+}
+
+void draw_number(BITMAP* picture, int number) {
+    char text[16];
+    snprintf(text, sizeof text, "%d", number);
+    textout_ex(picture, font, text, 2, 2, 255, -1);
+}
+
+// The top-left part of the picture that fits the screen; the blit clips to
+// the picture when it is smaller.
+void show_picture(BITMAP* picture) {
+    blit(picture, screen, 0, 0, 0, 0, std::min<int>(settings.screen_w, VIEWER_SIZE),
+         std::min<int>(settings.screen_h, VIEWER_SIZE));
+}
+
+void save_picture(const char* name, BITMAP* picture) {
+    PALETTE palette;
+    get_palette(palette);
+    save_bmp_replacing(name, picture, palette);  // a failed save is not reported
+}
+
+// Keys on one picture: P saves it and waits again, Esc or Q leave the
+// viewer (false), any other key goes on to the next picture (true).
+bool next_picture_wanted(BITMAP* picture, const char* file_name) {
+    for (;;) {
+        const int c = read_command_key();
+        if (c == 'P') {
+            save_picture(file_name, picture);
+            continue;
+        }
+        return c != KEY_CODE_ESC && c != 'Q';
+    }
+}
+
+}  // namespace
+
+ViewerBitmapFunction vip_viewer_create_bitmap = create_8bit_bitmap;
+ViewerSubBitmapFunction vip_viewer_create_sub_bitmap = create_sub_bitmap;
+
+int draw_object_group(ObjectEntry* objects, BITMAP* target, int g) {
+    const uint16_t* spt = memory_map.vip_regs.SPT;
+    g &= 3;
+    const int last = spt[g] & 0x3FF;
+    int first = 0;
+    if (g >= 1 && (spt[g - 1] & 0x3FF) <= last) first = spt[g - 1] & 0x3FF;
+
+    BITMAP* work = vip_viewer_create_bitmap(8, 8);
+    if (!work) {
+        printf("Out of memory creating the object work bitmap\n");
+        return 0;
+    }
+    refresh_palette_maps(obj_palette_map, memory_map.vip_regs.JPLT, &obj_palette_dirty);
+    for (int i = last; i >= first; i--) {
+        const ObjectEntry& o = objects[i];
+        if (!o.JLON) continue;
+        vip_draw_char(o.chr, work, o.hflip, o.vflip, obj_palette_map[o.palette & 3]);
+        masked_blit(work, target, 0, 0, o.JX + IMAGE_MARGIN, o.JY + IMAGE_MARGIN, 8, 8);
+    }
+    destroy_bitmap(work);
+    return 1;
+}
+
+void view_object_groups() {
+    BITMAP* picture = create_viewer_bitmap();
+    if (!picture) return;
+    // The number and the screen start at the renderer's margin.
+    BITMAP* shown =
+        vip_viewer_create_sub_bitmap(picture, IMAGE_MARGIN, IMAGE_MARGIN,
+                                     VIEWER_SIZE - IMAGE_MARGIN, VIEWER_SIZE - IMAGE_MARGIN);
+    if (!shown) {
+        printf("Out of memory creating the viewer sub-bitmap\n");
+        destroy_bitmap(picture);
+        return;
+    }
+    // Decoded once, into an array of the viewer's own: the renderer's table
+    // and its change flag stay as they are.
+    std::vector<ObjectEntry> objects(OBJECT_COUNT);
+    for (int i = 0; i < OBJECT_COUNT; i++) decode_object(i, objects.data());
+
+    for (int g = 3; g >= 0; g--) {
+        clear_bitmap(picture);
+        if (!draw_object_group(objects.data(), picture, g)) break;
+        draw_number(shown, g);
+        show_picture(shown);
+        if (!next_picture_wanted(picture, "obj1.bmp")) break;
+    }
+    destroy_bitmap(shown);
+    destroy_bitmap(picture);
+}
+
+void view_bg_segments() {
+    // The viewer's pictures use the fixed maps; the renderer redraws every
+    // cached segment at its next use, so none keeps old or viewer maps.
+    for (int& dirty : bg_segment_dirty) dirty = 1;
+    BITMAP* picture = create_viewer_bitmap();
+    if (!picture) return;
+    for (int s = 0; s < BG_SEGMENT_COUNT; s++) {
+        clear_bitmap(picture);
+        draw_bg_segment(s, picture);
+        draw_number(picture, s);
+        show_picture(picture);
+        char name[32];
+        snprintf(name, sizeof name, "bg_map%d.bmp", s);
+        if (!next_picture_wanted(picture, name)) break;
+    }
+    destroy_bitmap(picture);
+}
+
+void view_worlds() {
+    BITMAP* picture = create_viewer_bitmap();
+    if (!picture) return;
+    WorldEntry worlds[WORLD_COUNT] = {};
+    // Every world is offered, END or not; object worlds step object_group
+    // on from wherever the renderer left it.
+    for (int n = WORLD_COUNT - 1; n >= 0; n--) {
+        clear_bitmap(picture);
+        decode_world(n, worlds);
+        draw_world(n, worlds, picture, EYE_NONE);
+        draw_number(picture, n);
+        show_picture(picture);
+        char name[32];
+        snprintf(name, sizeof name, "world%d.bmp", n);
+        if (!next_picture_wanted(picture, name)) break;
+    }
+    destroy_bitmap(picture);
+}

@@ -41,10 +41,14 @@ TEST_F(Objects, DecodeObjectFields) {
         {0x0007, 0x4003, 0xFFFF, 0xC800 | 0x0123, {7, 0, 1, 3, -1, 0, 0, 0x123, 3}},
         {0x8000, 0x1FFF, 0x7FFF, 0x1000, {-32768, 0, 0, 8191, 32767, 0, 1, 0, 0}},
     };
+    const ObjectEntry untouched{12345, 0, 0, 0, 0, 0, 0, 0, 0};
+    std::vector<ObjectEntry> objects(1024, untouched);
     for (const Case& c : cases) {
         set_object(9, c.h0, c.h1, c.h2, c.h3);
-        ObjectEntry o;
-        decode_object(9 + 1024, &o);  // the number is taken modulo 1024
+        decode_object(9 + 1024, objects.data());  // the number is taken modulo 1024
+        const ObjectEntry& o = objects[9];
+        EXPECT_EQ(objects[8].JX, untouched.JX);  // only element 9 is filled
+        EXPECT_EQ(objects[10].JX, untouched.JX);
         EXPECT_EQ(o.JX, c.want.JX);
         EXPECT_EQ(o.JLON, c.want.JLON);
         EXPECT_EQ(o.JRON, c.want.JRON);

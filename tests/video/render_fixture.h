@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "bus/memory_map.h"
 #include "cart/rom_loader.h"
@@ -18,6 +19,42 @@
 // A two-bit value repeated over the eight pixels of a character row.
 constexpr uint16_t solid_row(int v) {
     return static_cast<uint16_t>(v * 0x5555);
+}
+
+// Keys for the viewers without a keyboard: a stand-in keyboard driver lets
+// readkey take what simulate_keypress queued. When the queue runs dry the
+// driver queues Esc, so a viewer under test always ends, and counts it.
+inline int fake_keyboard_dry_reads = 0;
+inline int fake_keyboard_init() {
+    return 0;
+}
+inline void fake_keyboard_exit() {}
+inline void fake_keyboard_ran_dry() {
+    ++fake_keyboard_dry_reads;
+    simulate_keypress(27);
+}
+inline KEYBOARD_DRIVER make_fake_keyboard_driver() {
+    KEYBOARD_DRIVER d = {};
+    d.name = d.desc = d.ascii_name = "fake";
+    d.init = fake_keyboard_init;
+    d.exit = fake_keyboard_exit;
+    d.wait_for_input = fake_keyboard_ran_dry;  // readkey calls it while the queue is empty
+    return d;
+}
+inline KEYBOARD_DRIVER fake_keyboard_driver = make_fake_keyboard_driver();
+
+// Puts the stand-in driver in place (when no real keyboard is installed)
+// and queues the character codes.
+inline void feed_keys(const std::string& keys) {
+    if (!keyboard_driver) keyboard_driver = &fake_keyboard_driver;
+    for (char c : keys) simulate_keypress(static_cast<unsigned char>(c));
+}
+inline void remove_fake_keyboard() {
+    if (keyboard_driver == &fake_keyboard_driver) {
+        clear_keybuf();
+        keyboard_driver = nullptr;
+    }
+    fake_keyboard_dry_reads = 0;
 }
 
 // World halfword 0.
