@@ -1,6 +1,7 @@
 // One emulation run: Allegro, the keyboard, the graphics mode and the work
 // bitmaps are set up, the frame loop cuts CPU time into emulated frames and
-// draws, and Esc tears everything down again.
+// draws (a "-debug" run opens the viewer menu instead), and Esc tears
+// everything down again.
 #include "video/emulation.h"
 
 #include <allegro.h>
@@ -12,6 +13,7 @@
 #include "frontend/settings.h"
 #include "platform/keys.h"
 #include "video/render.h"
+#include "video/viewers.h"
 
 namespace {
 
@@ -120,8 +122,11 @@ int display_start() {
     for (RGB& c : render_palette) c.r = c.g = c.b = 0;
     render_palette[255].r = render_palette[255].g = render_palette[255].b = 63;
 
-    // A debugging run sets its mode the same way, the viewers draw on screen too.
-    if (set_gfx_mode(settings.gfx_card, settings.screen_w, settings.screen_h, 0, 0) < 0) {
+    // A debugging run sets its mode the same way: the viewers draw on screen
+    // too. Its own check comes after the real switch.
+    int mode_ok = set_gfx_mode(settings.gfx_card, settings.screen_w, settings.screen_h, 0, 0) >= 0;
+    if (mode_ok && settings.debug_viewers) mode_ok = debug_display_ok();
+    if (!mode_ok) {
         printf("Screen faild to initialize, exiting\n");
         display_abort();
         return 0;
@@ -160,8 +165,10 @@ void frame_loop() {
 
 int run_emulation() {
     if (!display_start()) return 0;
-    // The viewer menu is not there yet; a debugging run runs the frame loop.
-    frame_loop();
+    if (settings.debug_viewers)
+        viewer_menu();
+    else
+        frame_loop();
     release_run();
     return 1;
 }
