@@ -7,12 +7,6 @@
 
 #include "video/viewers.h"
 
-// How the viewer menu and the memory viewers get their 8-bit
-// bitmaps: behind pointers so that tests can make a creation fail
-// (create_bitmap_ex(8, ...) and create_sub_bitmap by default).
-extern ViewerBitmapFunction viewer_create_bitmap;
-extern ViewerSubBitmapFunction viewer_create_sub_bitmap;
-
 constexpr int VIEWER_KEY_ESC = 27;
 
 // The character code of the next key (readkey's low 8 bits); 0 for a key

@@ -31,10 +31,10 @@ void view_worlds();
 // work bitmap cannot be created; 1 otherwise.
 int draw_object_group(ObjectEntry* objects, BITMAP* target, int g);
 
-// How those three viewers and draw_object_group get their 8-bit bitmaps:
-// behind pointers so tests can make a creation fail (Allegro's
-// create_bitmap_ex(8, ...) and create_sub_bitmap by default).
+// How every viewer gets its 8-bit bitmaps (the renderer writes palette
+// indexes into them as bytes): behind pointers so tests can make a creation
+// fail (Allegro's create_bitmap_ex(8, ...) and create_sub_bitmap by default).
 using ViewerBitmapFunction = BITMAP* (*)(int width, int height);
 using ViewerSubBitmapFunction = BITMAP* (*)(BITMAP* parent, int x, int y, int width, int height);
-extern ViewerBitmapFunction vip_viewer_create_bitmap;
-extern ViewerSubBitmapFunction vip_viewer_create_sub_bitmap;
+extern ViewerBitmapFunction viewer_create_bitmap;
+extern ViewerSubBitmapFunction viewer_create_sub_bitmap;

@@ -7,8 +7,8 @@
 
 #include "bus/memory_map.h"
 #include "frontend/settings.h"
-#include "platform/safe_file.h"
 #include "video/render.h"
+#include "video/viewer_menu.h"
 #include "video/viewers.h"
 
 namespace {
@@ -18,23 +18,13 @@ constexpr int OBJECT_COUNT = 1024;
 constexpr int WORLD_COUNT = 32;
 constexpr int KEY_CODE_ESC = 27;
 
-// Viewer pictures hold palette indexes that the renderer writes as bytes,
-// so they are 8-bit whatever the colour depth in force.
-BITMAP* create_8bit_bitmap(int width, int height) {
-    return create_bitmap_ex(8, width, height);
-}
-
-BITMAP* create_viewer_bitmap() {
-    BITMAP* b = vip_viewer_create_bitmap(VIEWER_SIZE, VIEWER_SIZE);
-    if (!b) printf("Out of memory creating the viewer bitmap\n");
-    return b;
+BITMAP* create_picture() {
+    return create_viewer_bitmap(VIEWER_SIZE, VIEWER_SIZE, "the viewer bitmap");
 }
 
 // The command key of a viewer: the character code, letters upper-cased.
 int read_command_key() {
-    int c = readkey() & 0xFF;
-    if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
-    return c;
+    return upper_case_key(read_viewer_key());
 }
 
 void draw_number(BITMAP* picture, int number) {
@@ -50,19 +40,13 @@ void show_picture(BITMAP* picture) {
          std::min<int>(settings.screen_h, VIEWER_SIZE));
 }
 
-void save_picture(const char* name, BITMAP* picture) {
-    PALETTE palette;
-    get_palette(palette);
-    save_bmp_replacing(name, picture, palette);  // a failed save is not reported
-}
-
 // Keys on one picture: P saves it and waits again, Esc or Q leave the
 // viewer (false), any other key goes on to the next picture (true).
 bool next_picture_wanted(BITMAP* picture, const char* file_name) {
     for (;;) {
         const int c = read_command_key();
         if (c == 'P') {
-            save_picture(file_name, picture);
+            save_viewer_picture(file_name, picture);
             continue;
         }
         return c != KEY_CODE_ESC && c != 'Q';
@@ -71,9 +55,6 @@ bool next_picture_wanted(BITMAP* picture, const char* file_name) {
 
 }  // namespace
 
-ViewerBitmapFunction vip_viewer_create_bitmap = create_8bit_bitmap;
-ViewerSubBitmapFunction vip_viewer_create_sub_bitmap = create_sub_bitmap;
-
 int draw_object_group(ObjectEntry* objects, BITMAP* target, int g) {
     const uint16_t* spt = memory_map.vip_regs.SPT;
     g &= 3;
@@ -81,7 +62,7 @@ int draw_object_group(ObjectEntry* objects, BITMAP* target, int g) {
     int first = 0;
     if (g >= 1 && (spt[g - 1] & 0x3FF) <= last) first = spt[g - 1] & 0x3FF;
 
-    BITMAP* work = vip_viewer_create_bitmap(8, 8);
+    BITMAP* work = viewer_create_bitmap(8, 8);
     if (!work) {
         printf("Out of memory creating the object work bitmap\n");
         return 0;
@@ -98,11 +79,11 @@ int draw_object_group(ObjectEntry* objects, BITMAP* target, int g) {
 }
 
 void view_object_groups() {
-    BITMAP* picture = create_viewer_bitmap();
+    BITMAP* picture = create_picture();
     if (!picture) return;
     // The number and the screen start at the renderer's margin.
     BITMAP* shown =
-        vip_viewer_create_sub_bitmap(picture, IMAGE_MARGIN, IMAGE_MARGIN,
+        viewer_create_sub_bitmap(picture, IMAGE_MARGIN, IMAGE_MARGIN,
                                      VIEWER_SIZE - IMAGE_MARGIN, VIEWER_SIZE - IMAGE_MARGIN);
     if (!shown) {
         printf("Out of memory creating the viewer sub-bitmap\n");
@@ -129,7 +110,7 @@ void view_bg_segments() {
     // The viewer's pictures use the fixed maps; the renderer redraws every
     // cached segment at its next use, so none keeps old or viewer maps.
     for (int& dirty : bg_segment_dirty) dirty = 1;
-    BITMAP* picture = create_viewer_bitmap();
+    BITMAP* picture = create_picture();
     if (!picture) return;
     for (int s = 0; s < BG_SEGMENT_COUNT; s++) {
         clear_bitmap(picture);
@@ -144,7 +125,7 @@ void view_bg_segments() {
 }
 
 void view_worlds() {
-    BITMAP* picture = create_viewer_bitmap();
+    BITMAP* picture = create_picture();
     if (!picture) return;
     WorldEntry worlds[WORLD_COUNT] = {};
     // Every world is offered, END or not; object worlds step object_group

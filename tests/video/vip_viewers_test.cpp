@@ -33,8 +33,8 @@ class VipViewers : public RenderFixture {
     }
     void TearDown() override {
         remove_fake_keyboard();
-        vip_viewer_create_bitmap = saved_create_;
-        vip_viewer_create_sub_bitmap = saved_create_sub_;
+        viewer_create_bitmap = saved_create_;
+        viewer_create_sub_bitmap = saved_create_sub_;
         release(&screen);
         temp_dir_remove(&dir_);
         RenderFixture::TearDown();
@@ -62,8 +62,8 @@ class VipViewers : public RenderFixture {
     static void set_overplane(int world, uint16_t v) { poke16(0x3D800 + 32 * world + 20, v); }
 
     TempDir dir_;
-    ViewerBitmapFunction saved_create_ = vip_viewer_create_bitmap;
-    ViewerSubBitmapFunction saved_create_sub_ = vip_viewer_create_sub_bitmap;
+    ViewerBitmapFunction saved_create_ = viewer_create_bitmap;
+    ViewerSubBitmapFunction saved_create_sub_ = viewer_create_sub_bitmap;
 };
 
 TEST_F(VipViewers, DecodeWorldFillsTheNumberedEntryOnly) {
@@ -370,8 +370,8 @@ TEST_F(VipViewers, ViewerWithoutItsBitmapSaysSoAndReturns) {
     set_object(0, 0, JLON, 0, 1);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        vip_viewer_create_bitmap = c.create;
-        vip_viewer_create_sub_bitmap = c.create_sub;
+        viewer_create_bitmap = c.create;
+        viewer_create_sub_bitmap = c.create_sub;
         for (int& d : bg_segment_dirty) d = 0;
         clear_to_color(screen, SCREEN_MARK);
         feed_keys("x");
@@ -382,13 +382,13 @@ TEST_F(VipViewers, ViewerWithoutItsBitmapSaysSoAndReturns) {
         EXPECT_EQ(load_picture("obj1.bmp"), nullptr);
     }
     // The segment viewer marks the cache even when it cannot draw.
-    vip_viewer_create_bitmap = fail_viewer_size;
+    viewer_create_bitmap = fail_viewer_size;
     capture_stdout(view_bg_segments);
     for (int s = 0; s < BG_SEGMENT_COUNT; s++) EXPECT_EQ(bg_segment_dirty[s], 1);
 }
 
 TEST_F(VipViewers, DrawObjectGroupWithoutWorkBitmapDrawsNothing) {
-    vip_viewer_create_bitmap = fail_work_size;
+    viewer_create_bitmap = fail_work_size;
     set_object(0, 0, JLON, 0, 1);
     std::vector<ObjectEntry> objects(1024);
     decode_object(0, objects.data());
