@@ -9,7 +9,11 @@
 #include <cstdlib>
 
 #include "bus/memory_map.h"
+#include "video/backgrounds.h"
+#include "video/masked_copy.h"
+#include "video/objects.h"
 #include "video/render.h"
+#include "video/screen_output.h"
 
 constexpr uint16_t LON_RON = 0xC000;  // world shown to both eyes
 constexpr uint16_t END = 0x0040;      // world list ends here

@@ -5,13 +5,9 @@
 #include "bus/memory_map.h"
 #include "cpu/sign_extend.h"
 #include "frontend/settings.h"
-#include "video/render.h"
-
-const uint32_t chr_table_offset[4] = {0x6000, 0xE000, 0x16000, 0x1E000};
-
-BITMAP* bg_segment_bitmaps[BG_SEGMENT_COUNT];
-uint8_t bg_palette_map[4][4];
-int use_vip_palettes;
+#include "video/backgrounds.h"
+#include "video/masked_copy.h"
+#include "video/objects.h"
 
 namespace {
 

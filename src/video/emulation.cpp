@@ -13,6 +13,7 @@
 #include "frontend/settings.h"
 #include "platform/keys.h"
 #include "video/render.h"
+#include "video/screen_output.h"
 #include "video/viewers.h"
 
 namespace {

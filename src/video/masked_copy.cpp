@@ -4,7 +4,7 @@
 // real backgrounds that costs several times more than the whole frame may.
 #include <cstring>
 
-#include "video/render.h"
+#include "video/masked_copy.h"
 
 namespace {
 

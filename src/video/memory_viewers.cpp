@@ -12,6 +12,7 @@
 #include "frontend/settings.h"
 #include "platform/safe_file.h"
 #include "video/render.h"
+#include "video/backgrounds.h"
 #include "video/viewer_menu.h"
 #include "video/viewers.h"
 

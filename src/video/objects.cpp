@@ -3,11 +3,9 @@
 #include "bus/memory_map.h"
 #include "cpu/sign_extend.h"
 #include "frontend/settings.h"
-#include "video/render.h"
-
-ObjectEntry object_table[1024];
-uint8_t obj_palette_map[4][4];
-int object_group = 3;
+#include "video/backgrounds.h"
+#include "video/masked_copy.h"
+#include "video/objects.h"
 
 namespace {
 

@@ -69,49 +69,6 @@ extern int shades[5];
 extern int brightness_divisor;
 extern int screenshot_count;
 
-// Fills worlds[n & 31] from world record n & 31; the array holds 32 entries.
-void decode_world(int n, WorldEntry* worlds);
-// Fills objects[n & 1023] from object record n & 1023; the array holds 1024.
-void decode_object(int n, ObjectEntry* objects);
-void vip_draw_char(uint16_t chr, BITMAP* target, int hflip, int vflip, const uint8_t* map);
-void draw_bg_segment(int s, BITMAP* target);
-// Reads worlds[n & 31]; the caller has decoded it.
-void draw_world(int n, WorldEntry* worlds, BITMAP* target, int eye);
-
+// One drawn frame: shades, worlds, the frame-buffer overlay, the display
+// mode's composition, the copy to the screen and the P-key screenshot.
 void render_frame(int shown_fb);
-void set_base_palette(int l1, int l2, int l3);
-
-// The steps behind the entry points above, shared by the renderer's files
-// and open to the tests and the benchmark.
-BgCell decode_bg_cell(uint16_t cell);
-// masked_blit for the renderer: the same clipping and the same result, index 0
-// transparent, but fast on plain 8-bit memory bitmaps (others go to Allegro).
-void masked_copy(BITMAP* src, BITMAP* dest, int s_x, int s_y, int d_x, int d_y, int w, int h);
-// Outside render_frame every map is {1, 2, 3, 4}; inside, a set flag
-// rebuilds the maps from the four palette registers and clears the flag.
-void refresh_palette_maps(uint8_t maps[4][4], const uint16_t registers[4], int* dirty);
-// Redraws the flagged cached segments of a background world's segment set.
-void refresh_segment_set(const WorldEntry* e);
-// The object branch of draw_world, for a world that passed the eye test.
-void draw_object_world(BITMAP* target, int eye);
-void decode_object_table();
-// Clears the eye images and draws worlds 31 down to the first END world.
-void world_pass();
-// Lays the shown frame buffers over the eye images when they were written.
-void overlay_frame_buffers(int shown_fb);
-// Shades from BRTA..BRTC and the brightness scale, then the palette.
-void rebuild_shades();
-// Palette entries from shades[] for the display mode, then set_palette.
-void build_palette_from_shades();
-
-// What a display mode shows: a sub-bitmap of an eye image or of
-// compose_image, and the size copied to the screen.
-struct DisplayOutput {
-    BITMAP* picture;  // null for a display mode outside 0 to 5
-    int width, height;
-};
-// Composes the eye images for the display mode and takes the output picture
-// (the caller destroys it).
-DisplayOutput compose_display(int mode, int w, int h);
-// Saves the picture as the next "dsp%d.bmp" in the working directory.
-void save_screenshot(BITMAP* picture);

@@ -1,22 +1,12 @@
-// One drawn frame: shades from the brightness registers, the world pass, the
-// frame-buffer overlay, the display mode's composition, the copy to the
-// screen and the P-key screenshots.
+// Shades from the brightness registers, the display modes' composition and
+// the P-key screenshots.
 #include <algorithm>
 #include <cstdio>
 
 #include "bus/memory_map.h"
 #include "frontend/settings.h"
 #include "platform/safe_file.h"
-#include "video/render.h"
-
-BITMAP* left_image;
-BITMAP* right_image;
-BITMAP* compose_image;
-
-PALETTE render_palette;
-int shades[5];
-int brightness_divisor;
-int screenshot_count;
+#include "video/screen_output.h"
 
 namespace {
 
@@ -29,16 +19,6 @@ void set_shade_levels(int l1, int l2, int l3) {
     const int levels[3] = {l1, l2, l3};
     // A level is a 6-bit palette colour.
     for (int k = 0; k < 3; k++) shades[k + 2] = std::clamp(levels[k], 0, MAX_LEVEL);
-}
-
-// The work bitmaps come from the emulation run; without them, or without a
-// loaded ROM, there is nothing to draw into.
-bool render_bitmaps_ready() {
-    if (!vip_memory || !left_image || !right_image || !compose_image) return false;
-    const int eye_min = SCREEN_W_VB + 2 * IMAGE_MARGIN;  // the overlay's 256 rows fit in this too
-    return left_image->w >= eye_min && left_image->h >= 256 + IMAGE_MARGIN &&
-           right_image->w >= eye_min && right_image->h >= 256 + IMAGE_MARGIN &&
-           compose_image->w >= COMPOSE_W && compose_image->h >= COMPOSE_H;
 }
 
 void compose_red_blue() {
@@ -149,27 +129,4 @@ void save_screenshot(BITMAP* picture) {
     // never written through. A failed write is not reported and still counts.
     save_bmp_replacing(name, picture, pal);
     screenshot_count++;
-}
-
-void render_frame(int shown_fb) {
-    if (!render_bitmaps_ready()) return;
-    const int w = std::min<int>(settings.screen_w, SCREEN_W_VB);
-    const int h = std::min<int>(settings.screen_h, SCREEN_H_VB);
-    use_vip_palettes = 1;
-    object_group = 3;
-    if (brightness_dirty > 0) rebuild_shades();
-    world_pass();
-    overlay_frame_buffers(shown_fb);
-    const DisplayOutput out = compose_display(settings.display_mode, w, h);
-    if (out.picture) {
-        if (screen) blit(out.picture, screen, 0, 0, 0, 0, out.width, out.height);
-        if (key[KEY_P]) {
-            save_screenshot(out.picture);
-            // One press, one file: the emulation stands still while P is held.
-            while (key[KEY_P]) {
-            }
-        }
-        destroy_bitmap(out.picture);
-    }
-    use_vip_palettes = 0;
 }

@@ -8,6 +8,8 @@
 #include "bus/memory_map.h"
 #include "frontend/settings.h"
 #include "video/render.h"
+#include "video/backgrounds.h"
+#include "video/objects.h"
 #include "video/viewer_menu.h"
 #include "video/viewers.h"
 

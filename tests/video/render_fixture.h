@@ -14,7 +14,11 @@
 #include "bus/memory_map.h"
 #include "cart/rom_loader.h"
 #include "frontend/settings.h"
+#include "video/backgrounds.h"
+#include "video/masked_copy.h"
+#include "video/objects.h"
 #include "video/render.h"
+#include "video/screen_output.h"
 
 // A two-bit value repeated over the eight pixels of a character row.
 constexpr uint16_t solid_row(int v) {
