@@ -1,7 +1,8 @@
 // The project's ROM builder: small cartridges written with the test
 // assembler, for trying the emulator out and for the whole-program tests.
 //
-//   make_demo_rom [--kind demo|pad|blank] OUT.vb
+//   make_demo_rom [--kind demo|pad|blank] [--title TITLE] OUT.vb
+//   make_demo_rom --text LINE OUT.bmp
 //
 // demo   a checker background with the title "TOLVEX" and a ball object; the
 //        pad interrupt latches the pad word: the left pad moves the ball,
@@ -9,6 +10,18 @@
 // pad    a black picture; while button A is held the pad interrupt draws a
 //        white 32 x 32 block at (32, 32) into the background, and it stays.
 // blank  a cartridge that only idles: drawing stays disabled.
+//
+// Every cartridge's header holds its title (at most 16 characters, padded
+// with blanks; --title replaces the kind's own), the maker code "00", the
+// game identifier "TOLV" and version 1.
+//
+// --text writes LINE as the menu's GUI draws it (Allegro's font, a "&" marks
+// the underlined letter) in white on black: an 8-bit BMP just the size of
+// the text, one row taller when it has an underline, for the whole-program tests
+// to look for on screen.
+#include <allegro.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,6 +29,7 @@
 #include <vector>
 
 #include "cpu/v810.h"
+#include "platform/safe_file.h"
 #include "test_files.h"
 #include "v810_asm.h"
 
@@ -212,7 +226,7 @@ void check_fits(const V810Asm& a) {
 // A checker of 32-pixel squares in VIP colours 1 and 2 (cell char
 // ((cx ^ cy) >> 2 & 1) + 1), the title in colour 3, and the ball that the left
 // pad moves.
-void build_demo(V810Asm& a) {
+void build_demo(V810Asm& a, const char* title) {
     Label entry = a.label(), chars = a.label(), title_row0 = a.label(), title_row1 = a.label();
     Label worlds = a.label(), ball = a.label(), pad_handler = a.label(), fill = a.label();
 
@@ -298,11 +312,11 @@ void build_demo(V810Asm& a) {
     a.org(0xFFFFFE00);  // pad interrupt vector
     a.jr(pad_handler);
     a.reset_jump(entry);
-    emit_header(a, "TOLVEX DEMO");
+    emit_header(a, title ? title : "TOLVEX DEMO");
 }
 
 // Segment 0 stays blank, so the picture is the black background colour.
-void build_pad(V810Asm& a) {
+void build_pad(V810Asm& a, const char* title) {
     Label entry = a.label(), chars = a.label(), worlds = a.label(), pad_handler = a.label();
     Label no_a = a.label();
 
@@ -334,31 +348,64 @@ void build_pad(V810Asm& a) {
     a.org(0xFFFFFE00);
     a.jr(pad_handler);
     a.reset_jump(entry);
-    emit_header(a, "TOLVEX PAD TEST");
+    emit_header(a, title ? title : "TOLVEX PAD TEST");
 }
 
-void build_blank(V810Asm& a) {
+void build_blank(V810Asm& a, const char* title) {
     Label idle = a.label();
     a.org(0x07000000);
     a.bind(idle);
     a.br(idle);
     a.reset_jump(idle);
-    emit_header(a, "TOLVEX BLANK");
+    emit_header(a, title ? title : "TOLVEX BLANK");
 }
 
 int usage() {
-    fprintf(stderr, "usage: make_demo_rom [--kind demo|pad|blank] OUT.vb\n");
+    fprintf(stderr,
+            "usage: make_demo_rom [--kind demo|pad|blank] [--title TITLE] OUT.vb\n"
+            "       make_demo_rom --text LINE OUT.bmp\n");
     return 2;
+}
+
+int write_text_picture(const char* line, const char* out) {
+    if (install_allegro(SYSTEM_NONE, &errno, atexit) != 0) {
+        fprintf(stderr, "make_demo_rom: cannot start Allegro\n");
+        return 1;
+    }
+    set_color_depth(8);
+    const int underline = strchr(line, '&') ? 1 : 0;
+    BITMAP* picture = create_bitmap(gui_strlen(line), text_height(font) + underline);
+    if (!picture) {
+        fprintf(stderr, "make_demo_rom: out of memory\n");
+        return 1;
+    }
+    clear_to_color(picture, 0);
+    gui_textout_ex(picture, line, 0, 0, 255, -1, 0);
+    PALETTE pal = {};
+    pal[255].r = pal[255].g = pal[255].b = 63;
+    int failed = save_bmp_replacing(out, picture, pal);
+    destroy_bitmap(picture);
+    if (failed) {
+        fprintf(stderr, "make_demo_rom: cannot write %s\n", out);
+        return 1;
+    }
+    return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string kind = "demo";
+    const char* title = nullptr;
+    const char* text = nullptr;
     const char* out = nullptr;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "--kind") == 0 && i + 1 < argc) {
             kind = argv[++i];
+        } else if (strcmp(argv[i], "--title") == 0 && i + 1 < argc) {
+            title = argv[++i];
+        } else if (strcmp(argv[i], "--text") == 0 && i + 1 < argc) {
+            text = argv[++i];
         } else if (argv[i][0] == '-' || out) {
             return usage();
         } else {
@@ -366,14 +413,15 @@ int main(int argc, char** argv) {
         }
     }
     if (!out) return usage();
+    if (text) return write_text_picture(text, out);
 
     V810Asm a;
     if (kind == "demo") {
-        build_demo(a);
+        build_demo(a, title);
     } else if (kind == "pad") {
-        build_pad(a);
+        build_pad(a, title);
     } else if (kind == "blank") {
-        build_blank(a);
+        build_blank(a, title);
     } else {
         return usage();
     }

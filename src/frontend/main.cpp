@@ -3,9 +3,19 @@
 
 #include "cart/rom_loader.h"
 #include "cpu/v810.h"
+#include "frontend/menu.h"
 #include "frontend/options_file.h"
 #include "frontend/settings.h"
 #include "video/emulation.h"
+
+namespace {
+
+[[noreturn]] void quit() {
+    fflush(stdout);
+    exit(0);
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     // The debug log goes to standard error; nothing is traced at the
@@ -18,19 +28,27 @@ int main(int argc, char** argv) {
     set_default_options();
     if (load_options_file() == 0) fputs("Options file not found!\n", stdout);
 
-    // Without arguments the user will pick a ROM in the menu; until it
-    // exists, parse_command_line answers with the usage text and exits.
-    parse_command_line(argc, argv);
+    // Without arguments the user picks a ROM in the menu.
+    if (argc != 1) {
+        parse_command_line(argc, argv);
+    } else if (gui_main(0) == 1) {
+        quit();
+    }
 
-    // Load cycle: a fresh memory map, then a headless boot run.
-    load_rom(settings.rom_path);
-    v810_reset();
-    v810_run(0x20000);
+    for (;;) {
+        // Load cycle: a fresh memory map from rom_path, then a headless boot run.
+        load_rom(settings.rom_path);
+        v810_reset();
+        v810_run(0x20000);
 
-    // Run cycle: the menu decides what follows a run once it exists; until
-    // then a run that could not start its display ends the program as the
-    // failure it is.
-    int ran = run_emulation();
-    fflush(stdout);
-    exit(ran ? 0 : 1);
+        // Run cycle: a run that could not start its display has said so and
+        // leads to the menu like one that Esc ended.
+        int next;
+        do {
+            run_emulation();
+            fflush(stdout);
+            next = gui_main(1);
+            if (next == 1) quit();
+        } while (next != 2);
+    }
 }

@@ -11,9 +11,13 @@ TOLVEX=$(realpath "$1")
 MAKE_ROM=$(realpath "$2")
 E2E_DIR=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 
+# -noreset: like a desktop, the server stays up between the program's
+# connections (a run and a menu visit each open their own); a bare server
+# would reset itself whenever the program closed its last one and turn the
+# next one away meanwhile.
 if [ -z "${TOLVEX_E2E_IN_XVFB:-}" ]; then
   export TOLVEX_E2E_IN_XVFB=1
-  exec timeout 120 xvfb-run -a -s "-screen 0 1024x768x24" bash "$0" "$TOLVEX" "$MAKE_ROM"
+  exec timeout 120 xvfb-run -a -s "-screen 0 1024x768x24 -noreset" bash "$0" "$TOLVEX" "$MAKE_ROM"
 fi
 
 WORK=$(mktemp -d /tmp/tolvex-e2e.XXXXXX)
@@ -49,23 +53,24 @@ start_tolvex() {  # args...
   TOLVEX_PID=$!
 }
 
-# Waits until the program shows its picture. GFX_AUTODETECT may pick the
-# full-screen X driver, which shows a nameless window over the whole screen
-# and grabs the keyboard; a window of its own name is given the focus (there
-# is no window manager under Xvfb).
-wait_for_window() {
-  local win end
-  win=$(timeout 20 xdotool search --sync --name '^tolvex$' 2>/dev/null | head -1)
-  [ -n "$win" ] || fail "no tolvex window within 20 s"
+# Waits until the program shows a window of this name (default: the
+# emulation run's; a menu visit calls its window "Corvane v0.35").
+# GFX_AUTODETECT may pick the full-screen X driver, which shows a nameless
+# window over the whole screen and grabs the keyboard; a window of its own
+# name is given the focus (there is no window manager under Xvfb).
+wait_for_window() {  # [name regex]
+  local win end name=${1:-^tolvex$}
   end=$((SECONDS + 20))
   while :; do
-    if xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; then
-      timeout 10 xdotool windowfocus --sync "$win" || fail "could not focus the tolvex window"
+    win=$(xdotool search --name "$name" 2>/dev/null | head -1)
+    if [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q IsViewable; then
+      timeout 10 xdotool windowfocus --sync "$win" 2>/dev/null && return
+    fi
+    if [ -n "$win" ] && [ -n "$(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null)" ]; then
       return
     fi
-    [ -n "$(xdotool search --onlyvisible --maxdepth 1 --name '' 2>/dev/null)" ] && return
-    kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended before showing its window"
-    [ $SECONDS -lt $end ] || fail "the tolvex window was not shown within 20 s"
+    kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended before showing a window named $name"
+    [ $SECONDS -lt $end ] || fail "no window named $name shown within 20 s"
     sleep 0.1
   done
 }
@@ -135,19 +140,6 @@ wait_for_exit() {  # seconds
   TOLVEX_PID=
 }
 
-# Presses Esc until the program ends (the first press can come before the
-# program reads the keyboard); its exit status goes to STATUS.
-escape_and_wait() {  # seconds
-  local end=$((SECONDS + $1)) wait_end
-  while kill -0 "$TOLVEX_PID" 2>/dev/null; do
-    [ $SECONDS -lt $end ] || fail "tolvex still running $1 s after Esc"
-    tap_key Escape
-    wait_end=$((SECONDS + 3))
-    while [ $SECONDS -lt $wait_end ] && kill -0 "$TOLVEX_PID" 2>/dev/null; do sleep 0.1; done
-  done
-  wait_for_exit 1
-}
-
 # The picture of display mode 0 as an 8-bit BMP: header, palette, 384 x 224.
 MODE0_BMP_BYTES=$((14 + 40 + 256 * 4 + 384 * 224))
 
@@ -160,4 +152,151 @@ expect_index() {  # file x y index what
   local got
   got=$(probe "$1" "$2" "$3" | sed -n 2p | cut -d' ' -f1)
   [ "$got" = "$4" ] || fail "$1 ($2, $3), $5: palette index $got, expected $4"
+}
+
+# --- The menu -----------------------------------------------------------
+
+MENU_WINDOW='^Corvane v0\.35$'
+XSHOT="$E2E_DIR/xshot.py"
+
+# The screen position of the program's picture: the viewable window of the
+# mode's size, in PIC_X and PIC_Y (the full-screen driver centres a child
+# window, the windowed one shows it at the window's place).
+find_picture() {  # [w h]
+  local size="${1:-640}x${2:-480}" id end=$((SECONDS + 10))
+  while :; do
+    for id in $(xwininfo -root -tree 2>/dev/null | awk -v s="$size" '$0 ~ " " s "[+]" {print $1}'); do
+      if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
+        read -r PIC_X PIC_Y < <(xwininfo -id "$id" |
+          awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
+        return
+      fi
+    done
+    [ $SECONDS -lt $end ] || fail "no viewable $size window"
+    sleep 0.1
+  done
+}
+
+# The line as the GUI draws it, made once per text as text<N>.bmp.
+TEXT_PICTURES=0
+text_picture() {  # text -> TEXT_BMP
+  TEXT_PICTURES=$((TEXT_PICTURES + 1))
+  TEXT_BMP="text$TEXT_PICTURES.bmp"
+  "$MAKE_ROM" --text "$1" "$TEXT_BMP" || fail "make_demo_rom --text '$1' failed"
+}
+
+# True when the text is on the picture, in the GUI's font (normal or
+# inverted); "&" marks an underlined letter as in the menu texts. The
+# mouse pointer is parked in the picture's bottom-right corner, away from
+# every text the tests look for; that also takes the focus (and its dotted
+# frame) from whatever object the pointer was over.
+text_shown() {  # text
+  text_in_box "$1" 0 0 640 480
+}
+
+# The same within a box of the picture; with rows, only the text's top rows
+# count (a button too low for the font draws its frame over the last one).
+text_in_box() {  # text x y w h [rows]
+  text_picture "$1"
+  xdotool mousemove $((PIC_X + 636)) $((PIC_Y + 476)) 2>/dev/null && sleep 0.3
+  python3 "$XSHOT" find "$TEXT_BMP" $((PIC_X + $2)) $((PIC_Y + $3)) "$4" "$5" ${6:-} >/dev/null
+}
+
+wait_for_text() {  # text seconds what
+  local end=$((SECONDS + $2))
+  until text_shown "$1"; do
+    kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended before showing $3"
+    [ $SECONDS -lt $end ] || { shot "no-text"; fail "$3 ('$1') not on screen within $2 s"; }
+    sleep 0.3
+  done
+}
+
+expect_no_text() {  # text what
+  text_shown "$1" && { shot "unexpected-text"; fail "$2 ('$1') is on screen"; }
+  return 0
+}
+
+# A picture of the whole screen for a failed test's log (and for looking at
+# while writing one): kept under $E2E_SHOTS when that is set.
+shot() {  # name
+  [ -n "${E2E_SHOTS:-}" ] || return 0
+  mkdir -p "$E2E_SHOTS"
+  python3 "$XSHOT" png "$E2E_SHOTS/$(basename "$0" .sh)-$1.png" 2>/dev/null
+  echo "screen saved as $E2E_SHOTS/$(basename "$0" .sh)-$1.png" >&2
+}
+
+# Waits for a menu visit to show its bar, with "&File" enabled.
+wait_for_menu() {  # [seconds]
+  wait_for_window "$MENU_WINDOW"
+  find_picture
+  wait_for_text "&File" "${1:-20}" "the menu bar"
+}
+
+# Esc ends the emulation run and opens the menu; it is pressed again until
+# the menu shows (a first press can come before the run reads the keyboard,
+# and Esc in the menu itself does nothing).
+escape_to_menu() {  # seconds
+  local end=$((SECONDS + $1)) wait_end
+  while :; do
+    tap_key Escape
+    wait_end=$((SECONDS + 3))
+    while [ $SECONDS -lt $wait_end ]; do
+      if xdotool search --name "$MENU_WINDOW" >/dev/null 2>&1; then
+        wait_for_menu 20
+        return
+      fi
+      kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended after Esc instead of opening the menu"
+      sleep 0.1
+    done
+    [ $SECONDS -lt $end ] || fail "no menu within $1 s of Esc"
+  done
+}
+
+# Opens a menu of the bar by its hot key, then runs its item by the item's;
+# gives the GUI time for each.
+menu_item() {  # bar-letter item-letter...
+  local k
+  xdotool key "alt+$1" || fail "xdotool could not press alt+$1"
+  sleep 0.7
+  shift
+  for k in "$@"; do
+    xdotool key "$k" || fail "xdotool could not press $k"
+    sleep 0.7
+  done
+}
+
+# In an open file selector: replaces the edit field with the path and
+# presses Return.
+choose_file() {  # path
+  xdotool key End && xdotool key --repeat 200 --delay 3 BackSpace &&
+    xdotool type --delay 30 "$1" && sleep 0.3 && xdotool key Return ||
+    fail "xdotool could not type $1 into the file selector"
+  sleep 0.7
+}
+
+# A click of the left button at a point of the picture. The button is held
+# a moment: Allegro reads the mouse in its own thread, and a press and
+# release that reach it together would never be seen as a click.
+click_at() {  # x y
+  xdotool mousemove $((PIC_X + $1)) $((PIC_Y + $2)) && sleep 0.3 &&
+    xdotool mousedown 1 && sleep 0.2 && xdotool mouseup 1 || fail "xdotool could not click at ($1, $2)"
+  sleep 0.7
+}
+
+# Ctrl-X leaves from any visit; the program must then end with status 0.
+quit_from_menu() {
+  xdotool key ctrl+x || fail "xdotool could not press ctrl+x"
+  wait_for_exit 15
+  [ "$STATUS" = 0 ] || fail "exit status $STATUS after Ctrl-X, expected 0"
+}
+
+# Waits until the game runs again after a menu visit: its window is back.
+wait_for_game() {
+  local end=$((SECONDS + 20))
+  while xdotool search --name "$MENU_WINDOW" >/dev/null 2>&1; do
+    kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended instead of going back to the game"
+    [ $SECONDS -lt $end ] || fail "the menu did not give way to the game within 20 s"
+    sleep 0.1
+  done
+  wait_for_window
 }

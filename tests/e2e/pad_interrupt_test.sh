@@ -18,6 +18,6 @@ expect_index "$SHOT" 63 63 4 "bottom-right of the mark"
 expect_index "$SHOT" 64 64 1 "outside the mark"
 expect_index "$SHOT" 10 10 1 "the background"
 
-escape_and_wait 20
-[ "$STATUS" = 0 ] || fail "exit status $STATUS after Esc, expected 0"
+escape_to_menu 20
+quit_from_menu
 echo "PASS"

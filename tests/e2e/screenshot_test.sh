@@ -30,7 +30,7 @@ expect_index "$SHOT" 4 4 3 "colour-1 square shown in colour 2 while A is held"
 expect_index "$SHOT" 40 4 2 "colour-2 square shown in colour 1 while A is held"
 expect_index "$SHOT" 144 16 4 "the title keeps colour 3"
 
-escape_and_wait 20
-[ "$STATUS" = 0 ] || fail "exit status $STATUS after Esc, expected 0"
+escape_to_menu 20
+quit_from_menu
 [ "$(count_screenshots)" = $((SHOT_INDEX + 1)) ] || fail "one press of P gave more than one screenshot"
 echo "PASS"
