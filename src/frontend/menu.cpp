@@ -3,8 +3,6 @@
 // (dialogs, settings file, state files, ROM information, viewers).
 #include "frontend/menu.h"
 
-#include <time.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +13,7 @@
 #include "frontend/options_file.h"
 #include "frontend/settings.h"
 #include "frontend/state_file.h"
+#include "platform/allegro_start.h"
 #include "platform/gui_hooks.h"
 #include "video/viewers.h"
 
@@ -45,20 +44,6 @@ void set_item_flags(int* flags, int value) {
     fflush(stdout);
     allegro_exit();
     exit(1);
-}
-
-// An X server left with no client resets itself, and while it does it turns
-// new connections away: the visit that follows a run (which has just closed
-// its connection) can come in at that moment. Allegro is asked again for up
-// to a second before the visit gives up.
-int start_allegro() {
-    constexpr int TRIES = 10;
-    const timespec pause = {0, 100 * 1000 * 1000};
-    for (int i = 1;; i++) {
-        if (allegro_init() == 0) return 1;
-        if (i == TRIES) return 0;
-        nanosleep(&pause, nullptr);
-    }
 }
 
 // The menu, its alerts and its dialogs all need a screen: without one the
@@ -168,7 +153,12 @@ int gui_main(int have_game) {
 
     // Esc, or an item that closes the dialog without ending the visit, just
     // shows the menu again.
-    while (menu_state & MENU_STAY) do_dialog(main_dialog, -1);
+    while (menu_state & MENU_STAY) {
+        // A "&Video" switch that could restore no mode leaves no screen.
+        if (!screen && set_gfx_mode(FALLBACK_CARD, FALLBACK_W, FALLBACK_H, 0, 0) != 0)
+            menu_cannot_start("set_gfx_mode");
+        do_dialog(main_dialog, -1);
+    }
 
     if (menu_state & MENU_LEAVE) allegro_exit();
     return menu_result(menu_state);

@@ -11,6 +11,7 @@
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
 #include "frontend/settings.h"
+#include "platform/allegro_start.h"
 #include "platform/keys.h"
 #include "video/render.h"
 #include "video/screen_output.h"
@@ -113,7 +114,7 @@ void display_abort() {
 int display_start() {
     // Without a display (no X server) Allegro cannot start; its keyboard
     // would then crash, so such a run ends like a failed mode switch.
-    if (allegro_init() != 0 || install_keyboard() != 0) {
+    if (!start_allegro() || install_keyboard() != 0) {
         printf("Screen faild to initialize, exiting\n");
         display_abort();
         return 0;
