@@ -1,7 +1,8 @@
 // Cost of one drawn frame (render_frame) for the typical loads: full-screen
-// normal worlds, line-by-line worlds, object groups and the frame-buffer
-// overlay, in display modes 0 and 1, with and without a 640 x 480 memory
-// bitmap standing in for the screen.
+// normal worlds, line-by-line worlds, object groups, the frame-buffer
+// overlay, and cells or characters rewritten before every frame, in display
+// modes 0 and 1, with and without a 640 x 480 memory bitmap standing in for
+// the screen.
 #include <allegro.h>
 #include <benchmark/benchmark.h>
 
@@ -138,6 +139,55 @@ void BM_FrameBufferOverlay(benchmark::State& state) {
     time_frames(state, refill_frame_buffers);
 }
 
+// (e) What a game does every frame: 16 cells of each of four segments
+// rewritten through the bus, then one drawn frame of four full-screen normal
+// worlds, one over each segment.
+constexpr int UPDATED_SEGMENTS = 4;
+constexpr int CELLS_PER_SEGMENT = 16;
+
+void set_segment_worlds() {
+    for (int s = 0; s < UPDATED_SEGMENTS; s++)
+        set_world(31 - s, static_cast<uint16_t>(LON_RON | s), 0, 0, 0, 8 * s, 0, 0, 384, 224, 0);
+    set_world(31 - UPDATED_SEGMENTS, END, 0, 0, 0, 0, 0, 0, 0, 0, 0);
+}
+
+void BM_CellUpdates(benchmark::State& state) {
+    setup_console(static_cast<int>(state.range(0)), state.range(1) != 0);
+    set_segment_worlds();
+    uint32_t seed = 4242;
+    render_frame(0);
+    for (auto _ : state) {
+        for (int s = 0; s < UPDATED_SEGMENTS; s++) {
+            for (int i = 0; i < CELLS_PER_SEGMENT; i++) {
+                const uint32_t cell = next_random(&seed) & 4095;
+                mem_write16(0x20000 + 0x2000 * s + 2 * cell, next_random(&seed) & 0xF7FF);
+            }
+        }
+        render_frame(0);
+    }
+    state.SetItemsProcessed(state.iterations());
+    screen = nullptr;
+}
+
+// (f) Two characters rewritten a row at a time through the character-table
+// mirror every frame, under the same four worlds.
+void BM_CharacterUpdates(benchmark::State& state) {
+    setup_console(static_cast<int>(state.range(0)), state.range(1) != 0);
+    set_segment_worlds();
+    uint32_t seed = 2424;
+    render_frame(0);
+    for (auto _ : state) {
+        for (int k = 0; k < 2; k++) {
+            const uint32_t chr = next_random(&seed) & 0x7FF;
+            const uint32_t mirror = 0x78000 + 0x2000 * (chr >> 9) + 16 * (chr & 0x1FF);
+            for (int r = 0; r < 8; r++) mem_write16(mirror + 2 * r, next_random(&seed) & 0xFFFF);
+        }
+        render_frame(0);
+    }
+    state.SetItemsProcessed(state.iterations());
+    screen = nullptr;
+}
+
 #define RENDER_BENCH(fn)                \
     BENCHMARK(fn)                       \
         ->ArgsProduct({{0, 1}, {0, 1}}) \
@@ -148,5 +198,7 @@ RENDER_BENCH(BM_NormalWorlds);
 RENDER_BENCH(BM_HBiasAndAffine);
 RENDER_BENCH(BM_ObjectGroups);
 RENDER_BENCH(BM_FrameBufferOverlay);
+RENDER_BENCH(BM_CellUpdates);
+RENDER_BENCH(BM_CharacterUpdates);
 
 }  // namespace

@@ -7,6 +7,10 @@ MemoryMap memory_map;
 uint8_t* vip_memory = nullptr;
 
 int bg_segment_dirty[BG_SEGMENT_COUNT];
+uint32_t bg_cell_marks[BG_SEGMENT_COUNT][BG_SEGMENT_CELLS / 32];
+int bg_cells_dirty[BG_SEGMENT_COUNT];
+uint32_t char_marks[CHAR_COUNT / 32];
+int chars_dirty = 0;
 int framebuffer_dirty = 0;
 int objects_dirty = 0;
 int bg_palette_dirty = 0;
@@ -47,23 +51,40 @@ inline uint32_t char_mirror_offset(uint32_t a) {
     return 0x6000 + ((a >> 13) & 3) * 0x8000 + (a & 0x1FFF);
 }
 
-// A character changed: every cached segment and object may use it.
-inline void mark_char_tables() {
-    for (int s = 0; s < BG_SEGMENT_COUNT; ++s) bg_segment_dirty[s] = 1;
+// A store into the character tables, by VIP offset: the character it lies
+// in (table offset >> 15, 16 bytes per character) is marked for every cached
+// segment that shows it, and the objects are decoded anew.
+inline void mark_char_tables(uint32_t offset) {
+    const uint32_t chr = ((offset >> 15) << 9) | ((offset & 0x1FFF) >> 4);
+    char_marks[chr >> 5] |= 1u << (chr & 31);
+    chars_dirty = 1;
     objects_dirty = 1;
+}
+
+// A store into a background-map segment marks the cells it covers: a word
+// store two, the others one.
+template <typename W>
+inline void mark_bg_cells(uint32_t a) {
+    const uint32_t first = (a - VIP_FRAME_AREA_END) >> 1;  // cell of all 14 segments
+    const uint32_t s = first / BG_SEGMENT_CELLS, i = first % BG_SEGMENT_CELLS;
+    uint32_t bits = 1u << (i & 31);
+    if (W::value_mask == 0xFFFFFFFF) bits |= bits << 1;  // aligned: never crosses a word
+    bg_cell_marks[s][i >> 5] |= bits;
+    bg_cells_dirty[s] = 1;
 }
 
 // What a store into VIP memory makes stale, by its aligned address. World
 // records set nothing: the renderer reads them anew every frame. Every object
 // record marks the objects, so a change to any of them shows on the next frame.
+template <typename W>
 inline void mark_vip_store(uint32_t a) {
     if (a < VIP_FRAME_AREA_END) {
         if ((a & 0x6000) == 0x6000)
-            mark_char_tables();
+            mark_char_tables(a);
         else
             framebuffer_dirty = 1;
     } else if (a < VIP_BG_MAPS_END) {
-        bg_segment_dirty[(a - VIP_FRAME_AREA_END) >> 13] = 1;
+        mark_bg_cells<W>(a);
     } else if (a >= VIP_OBJECTS_LO) {
         objects_dirty = 1;
     }
@@ -171,12 +192,12 @@ void bus_write(uint32_t address, uint32_t value) {
         case REGION_VIP:
             if (inside(a, m.vip_mem_region.lo, m.vip_mem_region.hi)) {
                 W::put(m.vip_mem_region.bias + a, v);
-                mark_vip_store(a);
+                mark_vip_store<W>(a);
             } else if (inside(a, m.vip_reg_region.lo, m.vip_reg_region.hi)) {
                 (m.vip_reg_region.*W::write_handler)(a, v);
             } else if (inside(a, CHAR_MIRROR_LO, CHAR_MIRROR_HI)) {
                 W::put(vip_memory + char_mirror_offset(a), v);
-                mark_char_tables();
+                mark_char_tables(char_mirror_offset(a));
             }
             return;
         case REGION_SOUND:

@@ -30,6 +30,8 @@ constexpr int SOUND_SIZE = 0x600;
 constexpr int WRAM_SIZE = 0x10000;
 constexpr int SRAM_SIZE = 0x2000;
 constexpr int BG_SEGMENT_COUNT = 14;
+constexpr int BG_SEGMENT_CELLS = 4096;  // 64 x 64 cells of a halfword each
+constexpr int CHAR_COUNT = 2048;        // four tables of 512
 
 struct MemoryMap {
     MemRegion vip_mem_region;
@@ -49,7 +51,18 @@ extern MemoryMap memory_map;
 extern uint8_t* vip_memory;
 
 // Change flags: a writer stores 1, the renderer stores 0 once it has rebuilt.
+// bg_segment_dirty[s] asks for a redraw of the whole of segment s.
 extern int bg_segment_dirty[BG_SEGMENT_COUNT];
+// Finer marks of the same protocol, so that a store redraws only what it
+// touched: bit i of bg_cell_marks[s] is cell i of segment s, set by a store
+// into that cell, and bg_cells_dirty[s] says some bit of segment s is set.
+// Bit c of char_marks is character c (table c >> 9), set by a store into its
+// 16 bytes or their mirror, and chars_dirty says some bit is set. The
+// renderer hands the character marks on to every segment and clears them.
+extern uint32_t bg_cell_marks[BG_SEGMENT_COUNT][BG_SEGMENT_CELLS / 32];
+extern int bg_cells_dirty[BG_SEGMENT_COUNT];
+extern uint32_t char_marks[CHAR_COUNT / 32];
+extern int chars_dirty;
 extern int framebuffer_dirty;
 extern int objects_dirty;
 extern int bg_palette_dirty;

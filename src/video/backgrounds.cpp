@@ -1,6 +1,7 @@
 // Characters, background-map segments and the background worlds: the cached
 // 512 x 512 picture of each segment and the copies out of it into an eye image.
 #include <algorithm>
+#include <cstring>
 
 #include "bus/memory_map.h"
 #include "cpu/sign_extend.h"
@@ -33,6 +34,98 @@ inline void put_char(const uint8_t* data, unsigned char* const* rows, int x0, in
             for (int x = 0; x < 8; x++, bits >>= 2) out[x] = map[bits & 3];
         }
     }
+}
+
+// What the cached pictures are up to date with, beside the bus's marks: the
+// palette maps each picture was drawn with (a picture is redrawn whole when
+// the maps in force differ, as after a palette change or a switch between
+// the viewers' fixed maps and the VIP's), and the characters changed since
+// each picture was last brought up to date, handed on from char_marks.
+uint8_t segment_maps[BG_SEGMENT_COUNT][4][4];
+uint32_t segment_char_marks[BG_SEGMENT_COUNT][CHAR_COUNT / 32];
+int segment_char_count[BG_SEGMENT_COUNT];
+
+// With this many changed characters most cells show one of them, and a whole
+// redraw costs less than the search.
+constexpr int CHAR_SEARCH_LIMIT = CHAR_COUNT / 2;
+
+inline const uint8_t* segment_cells(int s) {
+    return vip_memory + BG_SEGMENT_BASE + BG_SEGMENT_BYTES * (s & 15);
+}
+
+// Cell i of a segment, as the whole-segment drawing places it.
+inline void put_cell(uint16_t cell, int i, BITMAP* target) {
+    const BgCell c = decode_bg_cell(cell);
+    put_char(char_data(c.chr), target->line + 8 * (i / 64), 8 * (i % 64), c.hflip, c.vflip,
+             bg_palette_map[c.palette & 3]);
+}
+
+// Hands the characters the bus has marked on to every segment.
+void take_char_marks() {
+    if (!chars_dirty) return;
+    for (int s = 0; s < BG_SEGMENT_COUNT; s++) {
+        int count = 0;
+        for (int w = 0; w < CHAR_COUNT / 32; w++) {
+            segment_char_marks[s][w] |= char_marks[w];
+            count += __builtin_popcount(segment_char_marks[s][w]);
+        }
+        segment_char_count[s] = count;
+    }
+    std::memset(char_marks, 0, sizeof char_marks);
+    chars_dirty = 0;
+}
+
+void clear_segment_marks(int s) {
+    bg_segment_dirty[s] = 0;
+    std::memset(bg_cell_marks[s], 0, sizeof bg_cell_marks[s]);
+    bg_cells_dirty[s] = 0;
+    std::memset(segment_char_marks[s], 0, sizeof segment_char_marks[s]);
+    segment_char_count[s] = 0;
+}
+
+// Redraws the cells of segment s that a store marked or that show a changed
+// character; the palette maps are those the picture was drawn with.
+void redraw_marked_cells(int s, BITMAP* target) {
+    const uint8_t* cells = segment_cells(s);
+    const uint32_t* marks = bg_cell_marks[s];
+    // Whole cells only, as in draw_bg_segment.
+    const int cols = std::min(64, target->w / 8), rows = std::min(64, target->h / 8);
+    auto inside = [cols, rows](int i) { return i % 64 < cols && i / 64 < rows; };
+    if (segment_char_count[s] > 0) {
+        const uint32_t* chars = segment_char_marks[s];
+        for (int i = 0; i < BG_SEGMENT_CELLS; i++) {
+            const uint16_t cell = read_le16(cells + 2 * i);
+            const unsigned c = cell & 0x7FF;
+            const bool marked = (marks[i >> 5] >> (i & 31)) & 1;
+            if ((marked || ((chars[c >> 5] >> (c & 31)) & 1)) && inside(i))
+                put_cell(cell, i, target);
+        }
+        return;
+    }
+    for (int w = 0; w < BG_SEGMENT_CELLS / 32; w++) {
+        for (uint32_t bits = marks[w]; bits; bits &= bits - 1) {
+            const int i = 32 * w + __builtin_ctz(bits);
+            if (inside(i)) put_cell(read_le16(cells + 2 * i), i, target);
+        }
+    }
+}
+
+// Brings cached segment s up to date with VIP memory and the maps in force.
+void refresh_segment(int s, const uint8_t in_force[4][4]) {
+    BITMAP* target = bg_segment_bitmaps[s];
+    if (bg_segment_dirty[s] == 1 || segment_char_count[s] > CHAR_SEARCH_LIMIT ||
+        std::memcmp(segment_maps[s], in_force, sizeof segment_maps[s]) != 0) {
+        draw_bg_segment(s, target);
+        std::memcpy(segment_maps[s], bg_palette_map, sizeof segment_maps[s]);
+        clear_segment_marks(s);
+        return;
+    }
+    if (!bg_cells_dirty[s] && segment_char_count[s] == 0) return;
+    // The maps come out as they were; this only clears the palette flag, as
+    // every redraw does.
+    refresh_palette_maps(bg_palette_map, memory_map.vip_regs.GPLT, &bg_palette_dirty);
+    redraw_marked_cells(s, target);
+    clear_segment_marks(s);
 }
 
 // A line-parameter halfword; the game may point a table past the end of VIP
@@ -153,30 +246,29 @@ void vip_draw_char(uint16_t chr, BITMAP* target, int hflip, int vflip, const uin
 }
 
 void draw_bg_segment(int s, BITMAP* target) {
-    const uint8_t* cells = vip_memory + BG_SEGMENT_BASE + BG_SEGMENT_BYTES * (s & 15);
+    const uint8_t* cells = segment_cells(s);
     refresh_palette_maps(bg_palette_map, memory_map.vip_regs.GPLT, &bg_palette_dirty);
     // Whole cells only: a target below 512 x 512 gets the cells that fit.
     const int cols = std::min(64, target->w / 8), rows = std::min(64, target->h / 8);
-    for (int cy = 0; cy < rows; cy++) {
-        unsigned char* const* lines = target->line + 8 * cy;
-        for (int cx = 0; cx < cols; cx++) {
-            const BgCell c = decode_bg_cell(read_le16(cells + 2 * (64 * cy + cx)));
-            put_char(char_data(c.chr), lines, 8 * cx, c.hflip, c.vflip,
-                     bg_palette_map[c.palette & 3]);
-        }
-    }
+    for (int cy = 0; cy < rows; cy++)
+        for (int cx = 0; cx < cols; cx++)
+            put_cell(read_le16(cells + 2 * (64 * cy + cx)), 64 * cy + cx, target);
 }
 
 void refresh_segment_set(const WorldEntry* e) {
+    take_char_marks();
+    // The maps a redraw would use now, worked out on a copy so that the
+    // palette flag is cleared only by a redraw.
+    uint8_t in_force[4][4];
+    std::memcpy(in_force, bg_palette_map, sizeof in_force);
+    int palette_dirty = bg_palette_dirty;
+    refresh_palette_maps(in_force, memory_map.vip_regs.GPLT, &palette_dirty);
     const int cols = 1 << e->SCX, rows = 1 << e->SCY;
     for (int sy = 0; sy < rows; sy++) {
         for (int sx = 0; sx < cols; sx++) {
             const int s = e->BGMAP_BASE + cols * sy + sx;
             if (s >= BG_SEGMENT_COUNT || !bg_segment_bitmaps[s]) continue;
-            if (bg_segment_dirty[s] == 1) {
-                draw_bg_segment(s, bg_segment_bitmaps[s]);
-                bg_segment_dirty[s] = 0;
-            }
+            refresh_segment(s, in_force);
         }
     }
 }

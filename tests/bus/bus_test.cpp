@@ -244,72 +244,128 @@ TEST_F(BusTest, RegisterHandlersGetMaskedAddressesAndValues) {
     }
 }
 
+// The finer marks beside the change flags: which cells of which segment and
+// which characters a store has marked.
+void clear_marks() {
+    std::memset(bg_cell_marks, 0, sizeof bg_cell_marks);
+    for (int& f : bg_cells_dirty) f = 0;
+    std::memset(char_marks, 0, sizeof char_marks);
+    chars_dirty = 0;
+}
+
+std::vector<int> marked_cells(int s) {
+    std::vector<int> cells;
+    for (int i = 0; i < BG_SEGMENT_CELLS; ++i)
+        if ((bg_cell_marks[s][i / 32] >> (i % 32)) & 1) cells.push_back(i);
+    return cells;
+}
+
+std::vector<int> marked_chars() {
+    std::vector<int> chars;
+    for (int c = 0; c < CHAR_COUNT; ++c)
+        if ((char_marks[c / 32] >> (c % 32)) & 1) chars.push_back(c);
+    return chars;
+}
+
 struct FlagCase {
     int width;
     uint32_t address;
     bool framebuffer;
     bool objects;
-    uint32_t segments;  // bit s: bg_segment_dirty[s]
+    int segment;             // whose cells are marked, or -1
+    std::vector<int> cells;  // the cells marked in it
+    int chr;                 // the character marked, or -1
 };
 
-constexpr uint32_t ALL_SEGMENTS = 0x3FFF;
-
+// A store marks only the cells or the character it wrote; no store asks for
+// a whole segment.
 TEST_F(BusTest, StoresSetTheChangeFlagsOfWhatTheyCover) {
     const std::vector<FlagCase> cases = {
-        {8, 0x00000, true, false, 0},
-        {16, 0x05FFE, true, false, 0},
-        {16, 0x05FFF, true, false, 0},  // unaligned: decided on 0x5FFE
-        {16, 0x06000, false, true, ALL_SEGMENTS},
-        {16, 0x06001, false, true, ALL_SEGMENTS},
-        {32, 0x07FFC, false, true, ALL_SEGMENTS},
-        {8, 0x08000, true, false, 0},
-        {8, 0x0E000, false, true, ALL_SEGMENTS},
-        {8, 0x0FFFF, false, true, ALL_SEGMENTS},
-        {8, 0x10000, true, false, 0},
-        {8, 0x16000, false, true, ALL_SEGMENTS},
-        {16, 0x17FFE, false, true, ALL_SEGMENTS},
-        {8, 0x18000, true, false, 0},
-        {8, 0x1DFFF, true, false, 0},
-        {8, 0x1E000, false, true, ALL_SEGMENTS},
-        {32, 0x1FFFC, false, true, ALL_SEGMENTS},
-        {8, 0x20000, false, false, 1u << 0},
-        {16, 0x21FFE, false, false, 1u << 0},
-        {8, 0x22000, false, false, 1u << 1},
-        {8, 0x39FFF, false, false, 1u << 12},
-        {32, 0x3A000, false, false, 1u << 13},
-        {32, 0x3BFFC, false, false, 1u << 13},
-        {32, 0x3BFFF, false, false, 1u << 13},
-        {32, 0x3C000, false, false, 0},  // world records
-        {32, 0x3D800, false, false, 0},
-        {8, 0x3DFFF, false, false, 0},
-        {8, 0x3E000, false, true, 0},  // first object record
-        {32, 0x3E004, false, true, 0},
-        {16, 0x3E008, false, true, 0},  // later object records too
-        {32, 0x3FFFC, false, true, 0},
-        {8, 0x79FFF, false, true, ALL_SEGMENTS},  // character-table mirror
-        {16, 0x7A000, false, true, ALL_SEGMENTS},
-        {32, 0x7FFFC, false, true, ALL_SEGMENTS},
-        {8, 0x60000, false, false, 0},
-        {8, 0x80000, false, false, 0},
-        {32, 0x5000000, false, false, 0},
-        {32, 0x6000000, false, false, 0},
-        {32, 0x1000000, false, false, 0},
+        {8, 0x00000, true, false, -1, {}, -1},
+        {16, 0x05FFE, true, false, -1, {}, -1},
+        {16, 0x05FFF, true, false, -1, {}, -1},  // unaligned: decided on 0x5FFE
+        {16, 0x06000, false, true, -1, {}, 0},
+        {16, 0x06001, false, true, -1, {}, 0},
+        {8, 0x0600F, false, true, -1, {}, 0},
+        {8, 0x06010, false, true, -1, {}, 1},
+        {16, 0x07000, false, true, -1, {}, 0x100},
+        {32, 0x07FFC, false, true, -1, {}, 0x1FF},
+        {8, 0x08000, true, false, -1, {}, -1},
+        {8, 0x0E000, false, true, -1, {}, 0x200},
+        {8, 0x0FFFF, false, true, -1, {}, 0x3FF},
+        {8, 0x10000, true, false, -1, {}, -1},
+        {8, 0x16000, false, true, -1, {}, 0x400},
+        {16, 0x17FFE, false, true, -1, {}, 0x5FF},
+        {8, 0x18000, true, false, -1, {}, -1},
+        {8, 0x1DFFF, true, false, -1, {}, -1},
+        {8, 0x1E000, false, true, -1, {}, 0x600},
+        {16, 0x1F000, false, true, -1, {}, 0x700},
+        {32, 0x1FFFC, false, true, -1, {}, 0x7FF},
+        {8, 0x20000, false, false, 0, {0}, -1},
+        {8, 0x20001, false, false, 0, {0}, -1},
+        {16, 0x2003E, false, false, 0, {31}, -1},
+        {32, 0x2003C, false, false, 0, {30, 31}, -1},
+        {32, 0x20042, false, false, 0, {32, 33}, -1},  // unaligned: decided on 0x20040
+        {16, 0x21FFE, false, false, 0, {4095}, -1},
+        {8, 0x22000, false, false, 1, {0}, -1},
+        {8, 0x39FFF, false, false, 12, {4095}, -1},
+        {32, 0x3A000, false, false, 13, {0, 1}, -1},
+        {32, 0x3BFFC, false, false, 13, {4094, 4095}, -1},
+        {32, 0x3BFFF, false, false, 13, {4094, 4095}, -1},
+        {32, 0x3C000, false, false, -1, {}, -1},  // world records
+        {32, 0x3D800, false, false, -1, {}, -1},
+        {8, 0x3DFFF, false, false, -1, {}, -1},
+        {8, 0x3E000, false, true, -1, {}, -1},  // first object record
+        {32, 0x3E004, false, true, -1, {}, -1},
+        {16, 0x3E008, false, true, -1, {}, -1},  // later object records too
+        {32, 0x3FFFC, false, true, -1, {}, -1},
+        {8, 0x78000, false, true, -1, {}, 0},  // character-table mirror
+        {8, 0x79FFF, false, true, -1, {}, 0x1FF},
+        {16, 0x7A000, false, true, -1, {}, 0x200},
+        {8, 0x7B000, false, true, -1, {}, 0x300},
+        {16, 0x7C010, false, true, -1, {}, 0x401},
+        {32, 0x7FFFC, false, true, -1, {}, 0x7FF},
+        {8, 0x60000, false, false, -1, {}, -1},
+        {8, 0x80000, false, false, -1, {}, -1},
+        {32, 0x5000000, false, false, -1, {}, -1},
+        {32, 0x6000000, false, false, -1, {}, -1},
+        {32, 0x1000000, false, false, -1, {}, -1},
     };
     for (const FlagCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "store" << c.width << " at " << std::hex << c.address);
         clear_flags();
+        clear_marks();
         bus_write(c.width, c.address, 0x12345678);
         EXPECT_EQ(framebuffer_dirty, c.framebuffer ? 1 : 0);
         EXPECT_EQ(objects_dirty, c.objects ? 1 : 0);
-        for (int s = 0; s < BG_SEGMENT_COUNT; ++s)
-            EXPECT_EQ(bg_segment_dirty[s], (c.segments >> s) & 1) << "segment " << s;
+        for (int s = 0; s < BG_SEGMENT_COUNT; ++s) {
+            EXPECT_EQ(bg_segment_dirty[s], 0) << "segment " << s;
+            EXPECT_EQ(bg_cells_dirty[s], s == c.segment ? 1 : 0) << "segment " << s;
+            EXPECT_EQ(marked_cells(s), s == c.segment ? c.cells : std::vector<int>{})
+                << "segment " << s;
+        }
+        EXPECT_EQ(chars_dirty, c.chr >= 0 ? 1 : 0);
+        EXPECT_EQ(marked_chars(), c.chr >= 0 ? std::vector<int>{c.chr} : std::vector<int>{});
         EXPECT_EQ(bg_palette_dirty, 0);
         EXPECT_EQ(obj_palette_dirty, 0);
         EXPECT_EQ(brightness_dirty, 0);
     }
 }
 
+// Marks gather until the renderer takes them: a second store adds to them.
+TEST_F(BusTest, MarksGatherAcrossStores) {
+    clear_flags();
+    clear_marks();
+    mem_write16(0x20010, 1);
+    mem_write8(0x20FFF, 1);
+    mem_write16(0x7E010, 1);  // character 0x601 through the mirror
+    mem_write32(0x0E020, 1);  // character 0x202
+    EXPECT_EQ(marked_cells(0), (std::vector<int>{8, 2047}));
+    EXPECT_EQ(marked_chars(), (std::vector<int>{0x202, 0x601}));
+}
+
 TEST_F(BusTest, ReadsSetNoChangeFlag) {
+    clear_marks();
     const uint32_t addresses[] = {0x0000, 0x6000, 0x20000, 0x3E000, 0x78000};
     for (uint32_t a : addresses) {
         mem_read8(a);
@@ -318,7 +374,11 @@ TEST_F(BusTest, ReadsSetNoChangeFlag) {
     }
     EXPECT_EQ(framebuffer_dirty, 0);
     EXPECT_EQ(objects_dirty, 0);
-    for (int s = 0; s < BG_SEGMENT_COUNT; ++s) EXPECT_EQ(bg_segment_dirty[s], 0);
+    for (int s = 0; s < BG_SEGMENT_COUNT; ++s) {
+        EXPECT_EQ(bg_segment_dirty[s], 0);
+        EXPECT_EQ(bg_cells_dirty[s], 0);
+    }
+    EXPECT_EQ(chars_dirty, 0);
 }
 
 TEST_F(BusTest, EverySramAccessSetsSramUsed) {
