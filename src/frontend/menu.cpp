@@ -1,7 +1,6 @@
 // The menu visit between emulation runs, the menu tree and its small
 // callbacks; the items with more work behind them live with their subsystems
 // (dialogs, settings file, state files, ROM information, viewers).
-#include "frontend/menu.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +9,14 @@
 #include "bus/memory_map.h"
 #include "cart/rom_info.h"
 #include "frontend/dialogs.h"
+#include "frontend/menu.h"
 #include "frontend/options_file.h"
 #include "frontend/settings.h"
 #include "frontend/state_file.h"
 #include "platform/allegro_start.h"
 #include "platform/gui_hooks.h"
-#include "video/viewers.h"
+#include "video/memory_viewers.h"
+#include "video/vip_viewers.h"
 
 int menu_state = 0;
 char rom_path_buf[ROM_PATH_SIZE] = "";

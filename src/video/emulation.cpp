@@ -15,7 +15,7 @@
 #include "platform/keys.h"
 #include "video/render.h"
 #include "video/screen_output.h"
-#include "video/viewers.h"
+#include "video/viewer_menu.h"
 
 namespace {
 

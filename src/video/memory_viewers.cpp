@@ -10,22 +10,11 @@
 
 #include "bus/memory_map.h"
 #include "frontend/settings.h"
-#include "platform/safe_file.h"
-#include "video/render.h"
 #include "video/backgrounds.h"
-#include "video/viewer_menu.h"
-#include "video/viewers.h"
+#include "video/memory_viewers.h"
+#include "video/render.h"
+#include "video/viewer_io.h"
 
-namespace {
-
-BITMAP* create_8bit_bitmap(int w, int h) {
-    return create_bitmap_ex(8, w, h);
-}
-
-}  // namespace
-
-ViewerBitmapFunction viewer_create_bitmap = create_8bit_bitmap;
-ViewerSubBitmapFunction viewer_create_sub_bitmap = create_sub_bitmap;
 
 namespace {
 
@@ -202,32 +191,6 @@ void run_byte_view(ByteView v, BITMAP* bmp, const char* picture_name) {
 }
 
 }  // namespace
-
-int read_viewer_key() {
-    return readkey() & 0xFF;
-}
-
-int upper_case_key(int code) {
-    return (code >= 'a' && code <= 'z') ? code - 'a' + 'A' : code;
-}
-
-BITMAP* create_viewer_bitmap(int w, int h, const char* what) {
-    BITMAP* bmp = viewer_create_bitmap(w, h);
-    if (!bmp) printf("Out of memory creating %s\n", what);
-    return bmp;
-}
-
-BITMAP* create_viewer_cell(BITMAP* parent, int x, int y) {
-    BITMAP* cell = viewer_create_sub_bitmap(parent, x, y, 8, 8);
-    if (!cell) printf("Out of memory creating a character cell bitmap\n");
-    return cell;
-}
-
-void save_viewer_picture(const char* name, BITMAP* bmp) {
-    PALETTE palette;
-    get_palette(palette);
-    save_bmp_replacing(name, bmp, palette);
-}
 
 void char_to_bitmap(const uint16_t rows[8], BITMAP* target) {
     for (int y = 0; y < 8; y++) {

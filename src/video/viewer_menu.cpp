@@ -1,14 +1,16 @@
 // The viewer menu of a "-debug" run: one key opens a viewer, a print-out or
 // the display-mode chooser, and Esc or Q ends the run.
-#include "video/viewer_menu.h"
 
 #include <allegro.h>
 
 #include "frontend/settings.h"
 #include "video/emulation.h"
+#include "video/memory_viewers.h"
 #include "video/printouts.h"
 #include "video/render.h"
-#include "video/viewers.h"
+#include "video/viewer_io.h"
+#include "video/viewer_menu.h"
+#include "video/vip_viewers.h"
 
 namespace {
 

@@ -7,11 +7,11 @@
 
 #include "bus/memory_map.h"
 #include "frontend/settings.h"
-#include "video/render.h"
 #include "video/backgrounds.h"
 #include "video/objects.h"
-#include "video/viewer_menu.h"
-#include "video/viewers.h"
+#include "video/render.h"
+#include "video/viewer_io.h"
+#include "video/vip_viewers.h"
 
 namespace {
 

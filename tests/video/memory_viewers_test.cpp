@@ -17,9 +17,10 @@
 #include "temp_dir.h"
 #include "test_files.h"
 #include "test_machine.h"
+#include "video/memory_viewers.h"
 #include "video/render.h"
+#include "video/viewer_io.h"
 #include "video/viewer_menu.h"
-#include "video/viewers.h"
 
 namespace {
 

@@ -9,7 +9,8 @@
 #include "temp_dir.h"
 #include "test_files.h"
 #include "video/emulation.h"
-#include "video/viewers.h"
+#include "video/viewer_io.h"
+#include "video/vip_viewers.h"
 
 namespace {
 
