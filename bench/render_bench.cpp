@@ -12,6 +12,7 @@
 
 #include "bench_scenes.h"
 #include "bus/memory_map.h"
+#include "cart/memory_setup.h"
 #include "cart/rom_loader.h"
 #include "frontend/settings.h"
 #include "video/render.h"

@@ -1,8 +1,9 @@
+#include "cart/memory_setup.h"
+
 #include <cstdio>
 #include <cstdlib>
 
 #include "bus/memory_map.h"
-#include "cart/rom_loader.h"
 
 namespace {
 

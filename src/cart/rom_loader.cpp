@@ -1,3 +1,4 @@
+#include "cart/memory_setup.h"
 #include "cart/rom_loader.h"
 
 #include <cstdio>

@@ -10,6 +10,7 @@
 
 #include "bus/debug_log.h"
 #include "bus/memory_map.h"
+#include "cart/memory_setup.h"
 #include "cart/rom_loader.h"
 #include "cpu/v810.h"
 #include "memory_log.h"

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "bus/memory_map.h"
+#include "cart/memory_setup.h"
 #include "cart/rom_loader.h"
 #include "cpu/v810.h"
 

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "cart/memory_setup.h"
 #include "cart/rom_loader.h"
 #include "cpu/v810.h"
 

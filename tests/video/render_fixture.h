@@ -12,6 +12,7 @@
 #include <string>
 
 #include "bus/memory_map.h"
+#include "cart/memory_setup.h"
 #include "cart/rom_loader.h"
 #include "frontend/settings.h"
 #include "video/backgrounds.h"
