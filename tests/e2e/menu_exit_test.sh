@@ -29,7 +29,11 @@ kill -0 "$TOLVEX_PID" 2>/dev/null || fail "Esc ended the program"
 text_shown "&File" || fail "the menu bar is gone after Esc"
 
 quit_from_menu
-grep -q "Options file not found!" out.log || fail "no settings-file message before the menu"
+# The banner, then the settings file's message, before anything else.
+printf '\nCorvane 0.35 by Halvick\n  Based on Lumetta by its original author\n\nOptions file not found!\n' >banner.expected
+head -c "$(stat -c %s banner.expected)" out.log | cmp -s - banner.expected ||
+  fail "standard output does not begin with the banner and the settings-file message"
+rm banner.expected
 
 # "E&xit\tCtrl-X" in "&File" does the same as Ctrl-X.
 start_tolvex
