@@ -97,7 +97,8 @@ class RandomProgram {
         cpu_state.sysreg[SR_PSW] = (word() & 0xF) | (pick(3) << PSW_I_SHIFT);
         const uint8_t tcr[] = {0xE4, 0xE1, 0xE9, 0xF9, 0xF1, 0xE9};
         memory_map.hw_regs.TCR = tcr[pick(6)];
-        const uint16_t count = pick(2) ? static_cast<uint16_t>(pick(40)) : static_cast<uint16_t>(word());
+        const uint16_t count =
+            pick(2) ? static_cast<uint16_t>(pick(40)) : static_cast<uint16_t>(word());
         memory_map.hw_regs.THB = static_cast<uint8_t>(count >> 8);
         memory_map.hw_regs.TLB = static_cast<uint8_t>(count);
         memory_map.hw_regs.timer_reload = static_cast<uint16_t>(pick(64));
@@ -132,36 +133,93 @@ class RandomProgram {
     }
 
     void alu(V810Asm& a) {
-        const int r1 = any_reg(), r2 = data_reg(), imm5 = pick(32), imm16 = static_cast<int>(word());
+        const int r1 = any_reg(), r2 = data_reg(), imm5 = pick(32),
+                  imm16 = static_cast<int>(word());
         switch (pick(28)) {
-            case 0: a.mov(r1, r2); break;
-            case 1: a.add(r1, r2); break;
-            case 2: a.sub(r1, r2); break;
-            case 3: a.cmp(r1, any_reg()); break;
-            case 4: a.shl(r1, r2); break;
-            case 5: a.shr(r1, r2); break;
-            case 6: a.sar(r1, r2); break;
-            case 7: a.mul(r1, r2); break;
-            case 8: a.div(r1, r2); break;
-            case 9: a.mulu(r1, r2); break;
-            case 10: a.divu(r1, r2); break;
-            case 11: a.or_(r1, r2); break;
-            case 12: a.and_(r1, r2); break;
-            case 13: a.xor_(r1, r2); break;
-            case 14: a.not_(r1, r2); break;
-            case 15: a.mov_imm(imm5, r2); break;
-            case 16: a.add_imm(imm5, r2); break;
-            case 17: a.cmp_imm(imm5, any_reg()); break;
-            case 18: a.shl_imm(imm5, r2); break;
-            case 19: a.shr_imm(imm5, r2); break;
-            case 20: a.sar_imm(imm5, r2); break;
-            case 21: a.movea(imm16, r1, r2); break;
-            case 22: a.addi(imm16, r1, r2); break;
-            case 23: a.ori(imm16, r1, r2); break;
-            case 24: a.andi(imm16, r1, r2); break;
-            case 25: a.xori(imm16, r1, r2); break;
-            case 26: a.movhi(imm16, r1, r2); break;
-            default: a.stsr(pick(32), r2); break;
+            case 0:
+                a.mov(r1, r2);
+                break;
+            case 1:
+                a.add(r1, r2);
+                break;
+            case 2:
+                a.sub(r1, r2);
+                break;
+            case 3:
+                a.cmp(r1, any_reg());
+                break;
+            case 4:
+                a.shl(r1, r2);
+                break;
+            case 5:
+                a.shr(r1, r2);
+                break;
+            case 6:
+                a.sar(r1, r2);
+                break;
+            case 7:
+                a.mul(r1, r2);
+                break;
+            case 8:
+                a.div(r1, r2);
+                break;
+            case 9:
+                a.mulu(r1, r2);
+                break;
+            case 10:
+                a.divu(r1, r2);
+                break;
+            case 11:
+                a.or_(r1, r2);
+                break;
+            case 12:
+                a.and_(r1, r2);
+                break;
+            case 13:
+                a.xor_(r1, r2);
+                break;
+            case 14:
+                a.not_(r1, r2);
+                break;
+            case 15:
+                a.mov_imm(imm5, r2);
+                break;
+            case 16:
+                a.add_imm(imm5, r2);
+                break;
+            case 17:
+                a.cmp_imm(imm5, any_reg());
+                break;
+            case 18:
+                a.shl_imm(imm5, r2);
+                break;
+            case 19:
+                a.shr_imm(imm5, r2);
+                break;
+            case 20:
+                a.sar_imm(imm5, r2);
+                break;
+            case 21:
+                a.movea(imm16, r1, r2);
+                break;
+            case 22:
+                a.addi(imm16, r1, r2);
+                break;
+            case 23:
+                a.ori(imm16, r1, r2);
+                break;
+            case 24:
+                a.andi(imm16, r1, r2);
+                break;
+            case 25:
+                a.xori(imm16, r1, r2);
+                break;
+            case 26:
+                a.movhi(imm16, r1, r2);
+                break;
+            default:
+                a.stsr(pick(32), r2);
+                break;
         }
     }
 
@@ -186,19 +244,45 @@ class RandomProgram {
         }
         const int dest = data_reg(), value = any_reg();
         switch (pick(13)) {
-            case 0: a.ld_b(disp, base, dest); break;
-            case 1: a.ld_h(disp, base, dest); break;
-            case 2: a.ld_w(disp, base, dest); break;
-            case 3: a.in_b(disp, base, dest); break;
-            case 4: a.in_h(disp, base, dest); break;
-            case 5: a.in_w(disp, base, dest); break;
-            case 6: a.caxi(disp, base, dest); break;
-            case 7: a.st_b(value, disp, base); break;
-            case 8: a.st_h(value, disp, base); break;
-            case 9: a.st_w(value, disp, base); break;
-            case 10: a.out_b(value, disp, base); break;
-            case 11: a.out_h(value, disp, base); break;
-            default: a.out_w(value, disp, base); break;
+            case 0:
+                a.ld_b(disp, base, dest);
+                break;
+            case 1:
+                a.ld_h(disp, base, dest);
+                break;
+            case 2:
+                a.ld_w(disp, base, dest);
+                break;
+            case 3:
+                a.in_b(disp, base, dest);
+                break;
+            case 4:
+                a.in_h(disp, base, dest);
+                break;
+            case 5:
+                a.in_w(disp, base, dest);
+                break;
+            case 6:
+                a.caxi(disp, base, dest);
+                break;
+            case 7:
+                a.st_b(value, disp, base);
+                break;
+            case 8:
+                a.st_h(value, disp, base);
+                break;
+            case 9:
+                a.st_w(value, disp, base);
+                break;
+            case 10:
+                a.out_b(value, disp, base);
+                break;
+            case 11:
+                a.out_h(value, disp, base);
+                break;
+            default:
+                a.out_w(value, disp, base);
+                break;
         }
     }
 
@@ -220,14 +304,30 @@ class RandomProgram {
 
     void sub_operation(V810Asm& a) {
         switch (pick(8)) {
-            case 0: a.fpp(pick(20), any_reg(), data_reg()); break;
-            case 1: a.bstr(pick(32), any_reg()); break;
-            case 2: a.trap(pick(32)); break;
-            case 3: a.halt(); break;
-            case 4: a.setf(pick(32), data_reg()); break;
-            case 5: a.raw16(static_cast<uint16_t>(0x6C00 | pick(0x400))); break;  // 0x1B
-            case 6: a.raw16(static_cast<uint16_t>(0xC800 | pick(0x400))); break;  // muli
-            default: a.raw16(static_cast<uint16_t>(0xD800 | pick(0x400))); break;  // maci
+            case 0:
+                a.fpp(pick(20), any_reg(), data_reg());
+                break;
+            case 1:
+                a.bstr(pick(32), any_reg());
+                break;
+            case 2:
+                a.trap(pick(32));
+                break;
+            case 3:
+                a.halt();
+                break;
+            case 4:
+                a.setf(pick(32), data_reg());
+                break;
+            case 5:
+                a.raw16(static_cast<uint16_t>(0x6C00 | pick(0x400)));
+                break;  // 0x1B
+            case 6:
+                a.raw16(static_cast<uint16_t>(0xC800 | pick(0x400)));
+                break;  // muli
+            default:
+                a.raw16(static_cast<uint16_t>(0xD800 | pick(0x400)));
+                break;  // maci
         }
     }
 
@@ -345,8 +445,8 @@ TEST_F(DifferentialTest, RandomProgramsRunAsTheReferenceDoes) {
             }
             const MachineSnapshot before = capture_machine();
             const RunResult got = run_one(before, v810_run, count, level, interrupt);
-            const RunResult want =
-                run_one(before, [](int32_t n) { reference_run(n); }, count, level, interrupt);
+            const RunResult want = run_one(
+                before, [](int32_t n) { reference_run(n); }, count, level, interrupt);
             const std::string diff = machine_differences(got.machine, want.machine);
             ASSERT_EQ(diff, "") << "seed " << seed << " chunk " << chunk << " count " << count;
             ASSERT_EQ(got.log, want.log) << "seed " << seed << " chunk " << chunk;

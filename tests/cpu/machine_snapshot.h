@@ -69,10 +69,9 @@ inline void restore_machine(const MachineSnapshot& s) {
 }
 
 inline bool same_hw(const HwRegisters& a, const HwRegisters& b) {
-    return a.SCR == b.SCR && a.WCR == b.WCR && a.TCR == b.TCR && a.THB == b.THB &&
-           a.TLB == b.TLB && a.timer_reload == b.timer_reload && a.SHB == b.SHB &&
-           a.SLB == b.SLB && a.CDRR == b.CDRR && a.CDTR == b.CDTR && a.CCSR == b.CCSR &&
-           a.CCR == b.CCR;
+    return a.SCR == b.SCR && a.WCR == b.WCR && a.TCR == b.TCR && a.THB == b.THB && a.TLB == b.TLB &&
+           a.timer_reload == b.timer_reload && a.SHB == b.SHB && a.SLB == b.SLB &&
+           a.CDRR == b.CDRR && a.CDTR == b.CDTR && a.CCSR == b.CCSR && a.CCR == b.CCR;
 }
 
 // Empty when the two agree, else the first few differences.
@@ -109,16 +108,15 @@ inline std::string machine_differences(const MachineSnapshot& a, const MachineSn
                 {"sound", a.sound, b.sound},
                 {"wram", a.wram, b.wram},
                 {"sram", a.sram, b.sram}};
-    for (const auto& m : mems)
-        for (size_t i = 0; i < m.x.size(); ++i)
-            if (m.x[i] != m.y[i]) {
-                note(m.name, static_cast<long>(i), m.x[i], m.y[i]);
-                break;
-            }
+    for (const auto& m : mems) {
+        if (m.x == m.y) continue;
+        size_t i = 0;
+        while (m.x[i] == m.y[i]) ++i;
+        note(m.name, static_cast<long>(i), m.x[i], m.y[i]);
+    }
     if (memcmp(a.bg_segment, b.bg_segment, sizeof a.bg_segment) != 0 ||
-        a.framebuffer != b.framebuffer || a.objects != b.objects ||
-        a.bg_palette != b.bg_palette || a.obj_palette != b.obj_palette ||
-        a.brightness != b.brightness)
+        a.framebuffer != b.framebuffer || a.objects != b.objects || a.bg_palette != b.bg_palette ||
+        a.obj_palette != b.obj_palette || a.brightness != b.brightness)
         note("change flags", 0, a.framebuffer | a.objects << 1, b.framebuffer | b.objects << 1);
     if (a.sram_used != b.sram_used) note("sram_used", 0, a.sram_used, b.sram_used);
     return out;

@@ -72,14 +72,30 @@ bool condition(uint32_t cond) {
     const bool z = flag(PSW_Z), s = flag(PSW_S), ov = flag(PSW_OV), cy = flag(PSW_CY);
     bool t = false;
     switch (cond & 7) {
-        case 0: t = ov; break;
-        case 1: t = cy; break;
-        case 2: t = z; break;
-        case 3: t = cy || z; break;
-        case 4: t = s; break;
-        case 5: t = true; break;
-        case 6: t = s != ov; break;
-        case 7: t = (s != ov) || z; break;
+        case 0:
+            t = ov;
+            break;
+        case 1:
+            t = cy;
+            break;
+        case 2:
+            t = z;
+            break;
+        case 3:
+            t = cy || z;
+            break;
+        case 4:
+            t = s;
+            break;
+        case 5:
+            t = true;
+            break;
+        case 6:
+            t = s != ov;
+            break;
+        case 7:
+            t = (s != ov) || z;
+            break;
     }
     return (cond & 8) ? !t : t;
 }
@@ -161,14 +177,30 @@ bool step() {
 
     const uint32_t r1 = R(reg1), r2 = R(reg2);
     switch (op) {
-        case 0x00: R(reg2) = r1; break;
-        case 0x01: R(reg2) = add(r2, r1); break;
-        case 0x02: R(reg2) = sub(r2, r1); break;
-        case 0x03: sub(r2, r1); break;
-        case 0x04: R(reg2) = shift(SHL, r2, r1 & 31); break;
-        case 0x05: R(reg2) = shift(SHR, r2, r1 & 31); break;
-        case 0x06: cpu.pc = r1 & ~1u; break;
-        case 0x07: R(reg2) = shift(SAR, r2, r1 & 31); break;
+        case 0x00:
+            R(reg2) = r1;
+            break;
+        case 0x01:
+            R(reg2) = add(r2, r1);
+            break;
+        case 0x02:
+            R(reg2) = sub(r2, r1);
+            break;
+        case 0x03:
+            sub(r2, r1);
+            break;
+        case 0x04:
+            R(reg2) = shift(SHL, r2, r1 & 31);
+            break;
+        case 0x05:
+            R(reg2) = shift(SHR, r2, r1 & 31);
+            break;
+        case 0x06:
+            cpu.pc = r1 & ~1u;
+            break;
+        case 0x07:
+            R(reg2) = shift(SAR, r2, r1 & 31);
+            break;
         case 0x08: {
             const int64_t p = int64_t(int32_t(r2)) * int32_t(r1);
             const uint32_t lo = uint32_t(p), hi = uint32_t(uint64_t(p) >> 32);
@@ -209,19 +241,44 @@ bool step() {
             set_flags(q == 0, q >> 31, false, flag(PSW_CY));
             break;
         }
-        case 0x0C: R(reg2) = logic(r2 | r1); break;
-        case 0x0D: R(reg2) = logic(r2 & r1); break;
-        case 0x0E: R(reg2) = logic(r2 ^ r1); break;
-        case 0x0F: R(reg2) = logic(~r1); break;
-        case 0x10: R(reg2) = sx(imm5, 5); break;
-        case 0x11: R(reg2) = add(r2, sx(imm5, 5)); break;
-        case 0x12: break;
-        case 0x13: sub(r2, sx(imm5, 5)); break;
-        case 0x14: R(reg2) = shift(SHL, r2, imm5); break;
-        case 0x15: R(reg2) = shift(SHR, r2, imm5); break;
-        case 0x16: psw() &= ~PSW_ID; break;
-        case 0x17: R(reg2) = shift(SAR, r2, imm5); break;
-        case 0x18: dbg_printf(6, log, "\nUnhandled opcode! trap"); break;
+        case 0x0C:
+            R(reg2) = logic(r2 | r1);
+            break;
+        case 0x0D:
+            R(reg2) = logic(r2 & r1);
+            break;
+        case 0x0E:
+            R(reg2) = logic(r2 ^ r1);
+            break;
+        case 0x0F:
+            R(reg2) = logic(~r1);
+            break;
+        case 0x10:
+            R(reg2) = sx(imm5, 5);
+            break;
+        case 0x11:
+            R(reg2) = add(r2, sx(imm5, 5));
+            break;
+        case 0x12:
+            break;
+        case 0x13:
+            sub(r2, sx(imm5, 5));
+            break;
+        case 0x14:
+            R(reg2) = shift(SHL, r2, imm5);
+            break;
+        case 0x15:
+            R(reg2) = shift(SHR, r2, imm5);
+            break;
+        case 0x16:
+            psw() &= ~PSW_ID;
+            break;
+        case 0x17:
+            R(reg2) = shift(SAR, r2, imm5);
+            break;
+        case 0x18:
+            dbg_printf(6, log, "\nUnhandled opcode! trap");
+            break;
         case 0x19:
             if (psw() & PSW_NP) {
                 cpu.pc = cpu.sysreg[SR_FEPC];
@@ -231,34 +288,77 @@ bool step() {
                 psw() = cpu.sysreg[SR_EIPSW];
             }
             break;
-        case 0x1A: dbg_printf(6, log, "\nUnhandled opcode! halt"); break;
-        case 0x1C: cpu.sysreg[imm5] = r2; break;
-        case 0x1D: R(reg2) = cpu.sysreg[imm5]; break;
-        case 0x1E: psw() |= PSW_ID; break;
+        case 0x1A:
+            dbg_printf(6, log, "\nUnhandled opcode! halt");
+            break;
+        case 0x1C:
+            cpu.sysreg[imm5] = r2;
+            break;
+        case 0x1D:
+            R(reg2) = cpu.sysreg[imm5];
+            break;
+        case 0x1E:
+            psw() |= PSW_ID;
+            break;
         case 0x1F:
             if (imm5 < 16)
                 bstr_table[imm5].handler(int32_t(reg2), 0, 0);
             else
                 dbg_printf(6, log, "\n%08lx\tBSR Error: %04x", (unsigned long)cpu.pc, imm5);
             break;
-        case 0x28: R(reg2) = r1 + sx(half2, 16); break;
-        case 0x29: R(reg2) = add(r1, sx(half2, 16)); break;
-        case 0x2C: R(reg2) = logic(r1 | half2); break;
-        case 0x2D: R(reg2) = logic(r1 & half2); break;
-        case 0x2E: R(reg2) = logic(r1 ^ half2); break;
-        case 0x2F: R(reg2) = r1 + (half2 << 16); break;
-        case 0x30: R(reg2) = sx(mem_read8(a) & 0xFF, 8); break;
-        case 0x31: R(reg2) = sx(mem_read16(a & ~1u) & 0xFFFF, 16); break;
-        case 0x33: R(reg2) = mem_read32(a & ~3u); break;
-        case 0x34: mem_write8(a, r2 & 0xFF); break;
-        case 0x35: mem_write16(a & ~1u, r2 & 0xFFFF); break;
-        case 0x37: mem_write32(a & ~3u, r2); break;
-        case 0x38: R(reg2) = port_in8(a) & 0xFF; break;
-        case 0x39: R(reg2) = port_in16(a & ~1u) & 0xFFFF; break;
-        case 0x3A: break;
-        case 0x3B: R(reg2) = port_in32(a & ~3u); break;
-        case 0x3C: port_out8(a, r2 & 0xFF); break;
-        case 0x3D: port_out16(a & ~1u, r2 & 0xFFFF); break;
+        case 0x28:
+            R(reg2) = r1 + sx(half2, 16);
+            break;
+        case 0x29:
+            R(reg2) = add(r1, sx(half2, 16));
+            break;
+        case 0x2C:
+            R(reg2) = logic(r1 | half2);
+            break;
+        case 0x2D:
+            R(reg2) = logic(r1 & half2);
+            break;
+        case 0x2E:
+            R(reg2) = logic(r1 ^ half2);
+            break;
+        case 0x2F:
+            R(reg2) = r1 + (half2 << 16);
+            break;
+        case 0x30:
+            R(reg2) = sx(mem_read8(a) & 0xFF, 8);
+            break;
+        case 0x31:
+            R(reg2) = sx(mem_read16(a & ~1u) & 0xFFFF, 16);
+            break;
+        case 0x33:
+            R(reg2) = mem_read32(a & ~3u);
+            break;
+        case 0x34:
+            mem_write8(a, r2 & 0xFF);
+            break;
+        case 0x35:
+            mem_write16(a & ~1u, r2 & 0xFFFF);
+            break;
+        case 0x37:
+            mem_write32(a & ~3u, r2);
+            break;
+        case 0x38:
+            R(reg2) = port_in8(a) & 0xFF;
+            break;
+        case 0x39:
+            R(reg2) = port_in16(a & ~1u) & 0xFFFF;
+            break;
+        case 0x3A:
+            break;
+        case 0x3B:
+            R(reg2) = port_in32(a & ~3u);
+            break;
+        case 0x3C:
+            port_out8(a, r2 & 0xFF);
+            break;
+        case 0x3D:
+            port_out16(a & ~1u, r2 & 0xFFFF);
+            break;
         case 0x3E: {
             const uint32_t sub_op = b3 >> 2;
             if (sub_op < 16)
@@ -267,8 +367,11 @@ bool step() {
                 dbg_printf(6, log, "\n%08lx\tFPU Error: %04x", (unsigned long)cpu.pc, sub_op);
             break;
         }
-        case 0x3F: port_out32(a & ~3u, r2); break;
-        default: break;
+        case 0x3F:
+            port_out32(a & ~3u, r2);
+            break;
+        default:
+            break;
     }
     return true;
 }
