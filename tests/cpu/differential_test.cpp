@@ -114,8 +114,11 @@ class RandomProgram {
         uint32_t address;
     };
 
+    // 6 to 28 and 30; now and then r0, which holds what is written to it
+    // until the next fetch.
     int data_reg() {
-        const int r = 6 + pick(24);  // 6 to 29, with 29 standing for 30
+        if (pick(16) == 0) return 0;
+        const int r = 6 + pick(24);  // 29 stands for 30
         return r == JUMP ? 30 : r;
     }
     int any_reg() { return pick(32); }
@@ -487,12 +490,14 @@ TEST_F(DifferentialTest, LeavingTheImageMidRunStopsAsTheReferenceDoes) {
                 a.li(target | 1, JUMP);
                 a.ldsr(JUMP, SR_EIPC);
                 a.reti();
-            } else {  // to the top of the image, then on past it
+            } else {  // to the top of the image (above the reset jump), then on past it
                 Label top = a.label();
                 a.jr(top);
-                a.org(0x07FFFFF0);
+                const uint32_t rest = a.here();  // the subroutines and handlers go on here
+                a.org(0x07FFFFF4);
                 a.bind(top);
-                for (int i = 0; i < 8; ++i) a.nop();
+                for (int i = 0; i < 6; ++i) a.nop();
+                a.org(rest);
             }
         });
         start(rom_size);
@@ -519,7 +524,12 @@ TEST_F(DifferentialTest, LeavingTheImageMidRunStopsAsTheReferenceDoes) {
         ASSERT_TRUE(stopped) << "seed " << seed;
         const std::string want = log_text();
         stop_log();
-        EXPECT_NE(want.find("\nPC Invalid "), std::string::npos) << "seed " << seed;
+        // Each program stops where its way out leads, with the address as
+        // it was before the PC mask.
+        const uint32_t stops_at[] = {target, 0x06FFFF00, target | 1, 0x08000000};
+        char stop_trace[32];
+        snprintf(stop_trace, sizeof stop_trace, "\nPC Invalid %4x", stops_at[way]);
+        EXPECT_NE(want.find(stop_trace), std::string::npos) << "seed " << seed;
         EXPECT_EQ(got, want) << "seed " << seed;
     }
     EXPECT_TRUE(temp_dir_remove(&dir));
