@@ -3,10 +3,12 @@
 // instructions per emulated frame, so this is the emulator's hot path.
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
+#include "frontend/settings.h"
 #include "test_machine.h"
 #include "v810_asm.h"
 
@@ -38,6 +40,13 @@ void close_loops_and_install(V810Asm& a, Label entry, Label outer, Label inner) 
     install(a, entry);
 }
 
+// TOLVEX_BENCH_ITERATIONS fixes the iteration count, so that a run under
+// callgrind (bench/cpu_callgrind.sh) executes a known number of instructions.
+void fixed_iterations(benchmark::internal::Benchmark* b) {
+    const char* n = getenv("TOLVEX_BENCH_ITERATIONS");
+    if (n && atoi(n) > 0) b->Iterations(atoi(n));
+}
+
 void run_chunks(benchmark::State& state) {
     for (auto _ : state) v810_run(CHUNK);
     state.SetItemsProcessed(state.iterations() * CHUNK);
@@ -67,7 +76,7 @@ void BM_AluBranchLoop(benchmark::State& state) {
     build_alu_loop();
     run_chunks(state);
 }
-BENCHMARK(BM_AluBranchLoop);
+BENCHMARK(BM_AluBranchLoop)->Apply(fixed_iterations);
 
 // (a) again with the hardware timer counting, as games run it.
 void BM_AluBranchLoopTimerOn(benchmark::State& state) {
@@ -75,7 +84,7 @@ void BM_AluBranchLoopTimerOn(benchmark::State& state) {
     memory_map.hw_regs.TCR = 0x01;  // enabled, no interrupt
     run_chunks(state);
 }
-BENCHMARK(BM_AluBranchLoopTimerOn);
+BENCHMARK(BM_AluBranchLoopTimerOn)->Apply(fixed_iterations);
 
 // (b) Word, halfword and byte traffic over 4 KB of work RAM.
 void BM_LoadStoreLoop(benchmark::State& state) {
@@ -98,7 +107,7 @@ void BM_LoadStoreLoop(benchmark::State& state) {
     close_loops_and_install(a, entry, outer, inner);
     run_chunks(state);
 }
-BENCHMARK(BM_LoadStoreLoop);
+BENCHMARK(BM_LoadStoreLoop)->Apply(fixed_iterations);
 
 // (c) Integer work mixed with single-precision adds and multiplies.
 void BM_FloatMixLoop(benchmark::State& state) {
@@ -120,6 +129,28 @@ void BM_FloatMixLoop(benchmark::State& state) {
     close_loops_and_install(a, entry, outer, inner);
     run_chunks(state);
 }
-BENCHMARK(BM_FloatMixLoop);
+BENCHMARK(BM_FloatMixLoop)->Apply(fixed_iterations);
+
+// (d) A game polling the pad: latch the pad word through SCR and read it
+// back, as a game's input routine does every frame (here in a loop).
+void BM_PadLatchLoop(benchmark::State& state) {
+    set_default_options();  // the fourteen key bindings
+    V810Asm a;
+    a.org(0x07000000);
+    Label entry = a.label(), outer = a.label(), inner = a.label();
+    a.bind(entry);
+    a.li(0x02000000, 2);
+    a.movea(0x04, 0, 7);  // SCR: latch
+    a.bind(outer);
+    a.movea(1000, 0, 10);
+    a.bind(inner);
+    a.st_b(7, 0x28, 2);
+    a.ld_b(0x10, 2, 8);  // SLB
+    a.ld_b(0x14, 2, 9);  // SHB
+    a.or_(9, 8);
+    close_loops_and_install(a, entry, outer, inner);
+    run_chunks(state);
+}
+BENCHMARK(BM_PadLatchLoop)->Apply(fixed_iterations);
 
 }  // namespace

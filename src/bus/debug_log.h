@@ -12,6 +12,5 @@ int dbg_emit(FILE* stream, const char* format, ...) __attribute__((format(printf
 
 // A macro so the level test costs nothing on the hot paths of the bus and the
 // CPU, and so the compiler still checks each format against its arguments.
-#define dbg_printf(level, stream, ...)                                                     \
-    (((level) >= debug_level && (stream) != nullptr) ? dbg_emit((stream), __VA_ARGS__) \
-                                                     : 0)
+#define dbg_printf(level, stream, ...) \
+    (((level) >= debug_level && (stream) != nullptr) ? dbg_emit((stream), __VA_ARGS__) : 0)

@@ -1,5 +1,9 @@
 #include "bus/hw_registers.h"
 
+#include <allegro.h>
+
+#include <cstring>
+
 #include "bus/debug_log.h"
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
@@ -85,20 +89,40 @@ void latch_pad() {
     H.SHB = uint8_t(pad >> 8);
 }
 
-// Pad-word bit of each key binding.
-struct PadBit {
-    uint16_t bit;
-    PadInput input;
-};
-
+// The input behind each pad-word bit from bit 2 up.
 // clang-format off
-const PadBit pad_bits[] = {
-    {1u << 2,  PAD_BA}, {1u << 3,  PAD_BB}, {1u << 4,  PAD_TR}, {1u << 5,  PAD_TL},
-    {1u << 6,  PAD_RU}, {1u << 7,  PAD_RR}, {1u << 8,  PAD_LR}, {1u << 9,  PAD_LL},
-    {1u << 10, PAD_LD}, {1u << 11, PAD_LU}, {1u << 12, PAD_ST}, {1u << 13, PAD_SL},
-    {1u << 14, PAD_RL}, {1u << 15, PAD_RD},
+const PadInput pad_inputs[] = {
+    PAD_BA, PAD_BB, PAD_TR, PAD_TL, PAD_RU, PAD_RR, PAD_LR, PAD_LL,
+    PAD_LD, PAD_LU, PAD_ST, PAD_SL, PAD_RL, PAD_RD,
 };
 // clang-format on
+constexpr int PAD_FIRST_BIT = 2;
+constexpr int PAD_BOUND_BITS = sizeof pad_inputs / sizeof pad_inputs[0];
+static_assert(PAD_BOUND_BITS == PAD_INPUT_COUNT, "one bit per binding");
+
+// The bindings translated to elements of Allegro's key array, made again
+// whenever settings.key_map differs from the copy they were made from (the
+// Input Keys dialog and the settings file change it). A binding outside the
+// key array reads a key that is never held.
+struct PadTranslation {
+    bool made = false;
+    int32_t bindings[PAD_INPUT_COUNT];
+    const volatile char* key_of_bit[PAD_BOUND_BITS];
+};
+PadTranslation pad_translation;
+const volatile char never_held = 0;
+
+const PadTranslation& current_pad_translation() {
+    PadTranslation& t = pad_translation;
+    if (t.made && memcmp(t.bindings, settings.key_map, sizeof t.bindings) == 0) return t;
+    memcpy(t.bindings, settings.key_map, sizeof t.bindings);
+    for (int i = 0; i < PAD_BOUND_BITS; ++i) {
+        const int index = legacy_key_to_allegro(t.bindings[pad_inputs[i]]);
+        t.key_of_bit[i] = index >= 0 ? &key[index] : &never_held;
+    }
+    t.made = true;
+    return t;
+}
 
 constexpr uint16_t PAD_ALWAYS_SET = 0x0002;
 
@@ -169,11 +193,15 @@ void hw_reg_write32(uint32_t address, uint32_t value) {
     hw_reg_write8(address, value & 0xFF);
 }
 
+// Each bound key is read once, at the moment of the latch, from the top bit
+// down so that each only doubles what is there and adds its own bit.
 uint16_t read_pad_keys() {
-    uint16_t pad = PAD_ALWAYS_SET;
-    // legacy_key_down rejects numbers outside the key array, whatever the
-    // settings file held.
-    for (const PadBit& p : pad_bits)
-        if (legacy_key_down(settings.key_map[p.input])) pad |= p.bit;
-    return pad;
+    const PadTranslation& t = current_pad_translation();
+    uint32_t bits = 0;
+    for (int i = PAD_BOUND_BITS - 1; i >= 0; --i) {
+        // Bit 31 of the negated byte is set exactly when the byte is not 0.
+        const uint32_t held = (0u - static_cast<uint8_t>(*t.key_of_bit[i])) >> 31;
+        bits = bits * 2 + held;
+    }
+    return static_cast<uint16_t>((bits << PAD_FIRST_BIT) | PAD_ALWAYS_SET);
 }

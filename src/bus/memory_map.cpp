@@ -1,6 +1,7 @@
 #include "bus/memory_map.h"
 
 #include "bus/debug_log.h"
+#include "bus/little_endian.h"
 #include "cpu/v810.h"
 
 MemoryMap memory_map;
@@ -103,43 +104,35 @@ inline uint8_t* rom_byte(uint32_t a) {
     return r.bias + (a & r.hi);
 }
 
-
 // One access width: its address mask (bits 27-31 are not decoded, wider
 // accesses also drop their low address bits), its value mask, the little-endian
 // load and store, the register handlers of that width, and the trace formats,
 // each the width's prefix followed by the region's suffix.
-#define BUS_WIDTH(NAME, ADDR_MASK, VALUE_MASK, BYTES, READ, WRITE, READ_PREFIX, WRITE_PREFIX) \
-    struct NAME {                                                                            \
-        static constexpr uint32_t address_mask = ADDR_MASK;                                  \
-        static constexpr uint32_t value_mask = VALUE_MASK;                                   \
-        static uint32_t get(const uint8_t* p) {                                              \
-            uint32_t v = 0;                                                                  \
-            for (int i = BYTES - 1; i >= 0; --i) v = (v << 8) | p[i];                        \
-            return v;                                                                        \
-        }                                                                                    \
-        static void put(uint8_t* p, uint32_t v) {                                            \
-            for (int i = 0; i < BYTES; ++i) p[i] = uint8_t(v >> (8 * i));                    \
-        }                                                                                    \
-        static constexpr auto read_handler = &IoRegion::READ;                                \
-        static constexpr auto write_handler = &IoRegion::WRITE;                              \
-        static constexpr const char* read_sound = READ_PREFIX "  //SoundRam";                \
-        static constexpr const char* read_wram = READ_PREFIX "  //VBRam";                    \
-        static constexpr const char* read_sram = READ_PREFIX "  //GameRam";                  \
-        static constexpr const char* read_plain = READ_PREFIX;                               \
-        static constexpr const char* write_sound = WRITE_PREFIX "  //SoundRam";              \
-        static constexpr const char* write_wram = WRITE_PREFIX "  //VBRam";                  \
-        static constexpr const char* write_sram = WRITE_PREFIX "  //GameRam";                \
-        static constexpr const char* write_plain = WRITE_PREFIX;                             \
+#define BUS_WIDTH(NAME, ADDR_MASK, VALUE_MASK, GET, PUT, READ, WRITE, READ_PREFIX, WRITE_PREFIX) \
+    struct NAME {                                                                                \
+        static constexpr uint32_t address_mask = ADDR_MASK;                                      \
+        static constexpr uint32_t value_mask = VALUE_MASK;                                       \
+        static uint32_t get(const uint8_t* p) { return GET; }                                    \
+        static void put(uint8_t* p, uint32_t v) { PUT; }                                         \
+        static constexpr auto read_handler = &IoRegion::READ;                                    \
+        static constexpr auto write_handler = &IoRegion::WRITE;                                  \
+        static constexpr const char* read_sound = READ_PREFIX "  //SoundRam";                    \
+        static constexpr const char* read_wram = READ_PREFIX "  //VBRam";                        \
+        static constexpr const char* read_sram = READ_PREFIX "  //GameRam";                      \
+        static constexpr const char* read_plain = READ_PREFIX;                                   \
+        static constexpr const char* write_sound = WRITE_PREFIX "  //SoundRam";                  \
+        static constexpr const char* write_wram = WRITE_PREFIX "  //VBRam";                      \
+        static constexpr const char* write_sram = WRITE_PREFIX "  //GameRam";                    \
+        static constexpr const char* write_plain = WRITE_PREFIX;                                 \
     }
 
-BUS_WIDTH(ByteAccess, 0x7FFFFFF, 0xFF, 1, read8, write8, "\nRead  BYTE  [%08x]:%02x",
-          "\nWrite BYTE  [%08x]:%02x");
-BUS_WIDTH(HalfwordAccess, 0x7FFFFFE, 0xFFFF, 2, read16, write16, "\nRead  HWORD [%08x]:%04x",
-          "\nWrite HWORD [%08x]:%04x");
-BUS_WIDTH(WordAccess, 0x7FFFFFC, 0xFFFFFFFF, 4, read32, write32, "\nRead  WORD  [%08x]:%08x",
-          "\nWrite WORD  [%08x]:%08x");
+BUS_WIDTH(ByteAccess, 0x7FFFFFF, 0xFF, *p, *p = uint8_t(v), read8, write8,
+          "\nRead  BYTE  [%08x]:%02x", "\nWrite BYTE  [%08x]:%02x");
+BUS_WIDTH(HalfwordAccess, 0x7FFFFFE, 0xFFFF, load_le16(p), store_le16(p, v), read16, write16,
+          "\nRead  HWORD [%08x]:%04x", "\nWrite HWORD [%08x]:%04x");
+BUS_WIDTH(WordAccess, 0x7FFFFFC, 0xFFFFFFFF, load_le32(p), store_le32(p, v), read32, write32,
+          "\nRead  WORD  [%08x]:%08x", "\nWrite WORD  [%08x]:%08x");
 #undef BUS_WIDTH
-
 
 template <typename W>
 uint32_t bus_read(uint32_t address) {
@@ -152,7 +145,7 @@ uint32_t bus_read(uint32_t address) {
             if (inside(a, m.vip_mem_region.lo, m.vip_mem_region.hi))
                 return W::get(m.vip_mem_region.bias + a);
             if (inside(a, m.vip_reg_region.lo, m.vip_reg_region.hi))
-                return (m.vip_reg_region.*W::read_handler)(a) & W::value_mask;
+                return (m.vip_reg_region.*W::read_handler)(a)&W::value_mask;
             if (inside(a, CHAR_MIRROR_LO, CHAR_MIRROR_HI))
                 return W::get(vip_memory + char_mirror_offset(a));
             return 0;
@@ -163,7 +156,7 @@ uint32_t bus_read(uint32_t address) {
             return v;
         case REGION_HW:
             if (!inside(a, m.hw_reg_region.lo, m.hw_reg_region.hi)) return 0;
-            return (m.hw_reg_region.*W::read_handler)(a) & W::value_mask;
+            return (m.hw_reg_region.*W::read_handler)(a)&W::value_mask;
         case REGION_UNUSED3:
         case REGION_UNUSED4:
             dbg_printf(0, log, W::read_plain, (unsigned)a, 0u);

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "bus/memory_map.h"
+#include "cpu/decode.h"
 #include "cpu/opcodes.h"
 #include "cpu/sign_extend.h"
 #include "cpu/v810.h"
@@ -33,10 +34,11 @@ uint32_t disassemble_one(uint32_t address, FILE* out) {
     uint32_t b2 = mem_read8(address + 2) & 0xFF;
     uint32_t b3 = mem_read8(address + 3) & 0xFF;
 
-    int opcode = ((b1 & 0xE0) == 0x80) ? static_cast<int>(b1 >> 1) : static_cast<int>(b1 >> 2);
-    int reg1 = static_cast<int>(b0 & 0x1F);
-    int reg2 = static_cast<int>((b0 >> 5) | ((b1 & 3) << 3));
-    uint32_t h = (b3 << 8) | b2;
+    const uint32_t first = b0 | (b1 << 8);
+    const uint32_t h = b2 | (b3 << 8);  // the second halfword
+    const int opcode = static_cast<int>(insn_opcode(first));
+    const int reg1 = static_cast<int>(insn_reg1(first));
+    const int reg2 = static_cast<int>(insn_reg2(first));
     const OpcodeInfo& op = opcode_table[opcode];
     unsigned long at = address;
     const char* name = op.mnemonic;
@@ -47,7 +49,7 @@ uint32_t disassemble_one(uint32_t address, FILE* out) {
                 fprintf(out, "\n0x%08lx\t%s\t\t[$%d]", at, name, reg1);
             else
                 fprintf(out, "\n0x%08lx\t%s\t\t$%d, $%d", at, name, reg1, reg2);
-            return 2;
+            break;
         case FMT_II:
             if (opcode == OPCODE_LDSR)
                 fprintf(out, "\n0x%08lx\t%s\t\t $%d, $s%d", at, name, reg2, reg1);
@@ -56,50 +58,51 @@ uint32_t disassemble_one(uint32_t address, FILE* out) {
             else
                 fprintf(out, "\n0x%08lx\t%s\t\t%ld, $%d", at, name,
                         as_signed(sign_extend5(static_cast<uint32_t>(reg1))), reg2);
-            return 2;
+            break;
         case FMT_III:
             fprintf(out, "\n0x%08lx\t%s\t\t%ld", at, name,
-                    as_signed(sign_extend9(((b1 & 1) << 8) | (b0 & 0xFE))));
-            return 2;
+                    as_signed(sign_extend9(insn_disp9(first))));
+            break;
         case FMT_IV:
             fprintf(out, "\n0x%08lx\t%s\t\t%ld", at, name,
-                    as_signed(sign_extend26(((b1 & 3) << 24) | (b0 << 16) | h)));
-            return 4;
+                    as_signed(sign_extend26(insn_disp26(first, h))));
+            break;
         case FMT_V:
             fprintf(out, "\n0x%08lx\t%s\t\t0x%x, $%d, $%d", at, name, static_cast<unsigned>(h),
                     reg1, reg2);
-            return 4;
+            break;
         case FMT_VI_LD:
             fprintf(out, "\n0x%08lx\t%s\t\t%ld[$%d], $%d", at, name, as_signed(sign_extend16(h)),
                     reg1, reg2);
-            return 4;
+            break;
         case FMT_NONE:
             fprintf(out, "\n0x%08lx\t%s", at, name);
-            return 2;
+            break;
         case FMT_VI_ST:
             fprintf(out, "\n0x%08lx\t%s\t\t$%d, %ld[$%d]", at, name, reg2,
                     as_signed(sign_extend16(h)), reg1);
-            return 4;
+            break;
         case FMT_BSTR:
             if (reg1 < 16)
                 fprintf(out, "\n0x%08lx\t%s, $%d", at, bstr_table[reg1].mnemonic, reg2);
             else
                 fprintf(out, "\n0x%08lx\tBError", at);
-            return 2;
+            break;
         case FMT_FPP: {
-            uint32_t sub = b3 >> 2;
+            uint32_t sub = insn_fpp_subop(h);
             if (sub < 16)
                 fprintf(out, "\n0x%08lx\t%s  $%d, $%d", at, fpu_table[sub].mnemonic, reg2, reg1);
             else
                 fprintf(out, "\n0x%08lx\tFError", at);
-            return 4;
+            break;
         }
         case FMT_INVALID:
         default:
             fprintf(out, "\n0x%08lx\t\t0x%2x 0x%2x  ;Invalid Opcode", at, static_cast<unsigned>(b0),
                     static_cast<unsigned>(b1));
-            return 2;
+            break;
     }
+    return format_size(op.format);
 }
 
 }  // namespace

@@ -2,20 +2,39 @@
 // after the other, stepping the timer before each.
 //
 // The frame loop asks for thousands of instructions per emulated frame, so
-// the per-instruction path is kept short: the fetch reads the ROM image
-// directly, the program counter, the condition flags and the trace ring's
-// position live in locals (written back whenever something else may look at
-// them), and every opcode is performed in place by the code at its own label,
-// through the inline helpers of alu.h. Each label's code is written for its
-// opcode's format (as opcode_table gives it), so decoding is a shift of the
-// first halfword, the register fields and the format's own length step; the
-// second halfword is read only by the formats that have one.
+// the path of one instruction is kept short. The bodies (opcode_bodies.inc)
+// are reached through jumptab.h; what comes before a body is here, and much
+// of it is done once per stretch of instructions rather than once per
+// instruction:
+//
+// - A stretch ends where the run ends, where the PC ring reaches its end,
+//   before the timer tick that raises the timer's next event and, in the
+//   usual build, before sequential code could run past the image's end. One
+//   counter, idx, counts the stretch's instructions up to 0 and also indexes
+//   the ring.
+// - Within a stretch the timer is not stepped: the count it would have is
+//   set at the stretch's end and before any access to the hardware registers
+//   (the only place it can be seen from), and an access that writes them ends
+//   the stretch there, so that the next starts from what was written. The
+//   tick that raises an event makes a stretch of its own and is stepped
+//   exactly, interrupt entry included (timer.h).
+// - pc and the flags (PSW bits 0 to 3) live in locals, put back into
+//   cpu_state wherever something else may look at them.
+// - The usual build of the loop (FAST) serves runs without the
+//   executed-address record, with an image smaller than the ROM region and
+//   with no log that would show a work-RAM trace. There, as no stretch runs
+//   past the image's end, sequential code needs neither the PC mask nor the
+//   ROM check: only the first fetch of a stretch and the target of a jump
+//   take them. Loads and stores in work RAM go straight to its buffer.
 #include <cstdlib>
 
 #include "bus/debug_log.h"
+#include "bus/little_endian.h"
 #include "bus/memory_map.h"
 #include "cpu/alu.h"
+#include "cpu/decode.h"
 #include "cpu/disassembler.h"
+#include "cpu/jumptab.h"
 #include "cpu/opcodes.h"
 #include "cpu/timer.h"
 #include "cpu/v810.h"
@@ -24,6 +43,32 @@
 namespace {
 
 constexpr uint32_t ROM_BASE = 0x7000000;
+constexpr uint32_t REGION_BITS = 0x7000000;  // bus address bits 24 to 26
+constexpr uint32_t HW_REGION = 0x2000000;
+constexpr uint32_t WRAM_REGION = 0x5000000;
+constexpr uint32_t WRAM_MASK = WRAM_SIZE - 1;
+
+// Where a fetch follows from: the instruction before, a jump, or nothing (the
+// first of a stretch).
+enum FetchKind { SEQUENTIAL, JUMP, FIRST };
+
+// The region of a bus address, whose bits 27 to 31 are not decoded.
+V810_INLINE bool in_region(uint32_t a, uint32_t region) {
+    return ((a - region) & REGION_BITS) == 0;
+}
+
+// The format of each body, for its decode step.
+#define V810_FORMAT_OF(index, name, mnemonic, format, handler) \
+    constexpr int32_t format_of_##name = format;
+V810_DECODED_OPCODES(V810_FORMAT_OF)
+#undef V810_FORMAT_OF
+
+// Body numbers, for the switch form of the dispatch.
+enum Body : int {
+#define V810_BODY_ID(index, name, mnemonic, format, handler) BODY_##name,
+    V810_DECODED_OPCODES(V810_BODY_ID)
+#undef V810_BODY_ID
+};
 
 // Code runs from the cartridge ROM only: anything else ends the program,
 // leaving the last fetched addresses in the debug log.
@@ -37,293 +82,347 @@ constexpr uint32_t ROM_BASE = 0x7000000;
     exit(1);
 }
 
-__attribute__((noinline, cold)) void trace_invalid(uint32_t pc, uint32_t b0, uint32_t b1) {
+__attribute__((noinline, cold)) void trace_invalid(uint32_t pc, uint32_t h) {
     dbg_printf(6, cpu_state.log_file, "\n%08lx\t\t%2x %2x  ;Invalid Opcode",
-               static_cast<unsigned long>(pc), static_cast<unsigned>(b0),
-               static_cast<unsigned>(b1));
+               static_cast<unsigned long>(pc), static_cast<unsigned>(h & 0xFF),
+               static_cast<unsigned>(h >> 8));
 }
 
-// Bit-string group: the decode trace, then the sub-table handler.
-__attribute__((noinline)) void dispatch_bstr(uint32_t sub, uint32_t reg2, uint32_t next_pc) {
-    dbg_printf(6, cpu_state.log_file, "\nBitStr");
-    if (sub < 16) {
-        bstr_table[sub].handler(static_cast<int32_t>(reg2), 0, 0);
-    } else {
-        dbg_printf(6, cpu_state.log_file, "\n%08lx\tBSR Error: %04x",
-                   static_cast<unsigned long>(next_pc), static_cast<unsigned>(sub));
-    }
+// trace_pos for the ring entry after the last one written.
+V810_INLINE int32_t ring_position(const uint32_t* next) {
+    const int32_t pos = static_cast<int32_t>(next - cpu_state.pc_trace);
+    return pos == PC_TRACE_SIZE ? 0 : pos;
 }
 
-__attribute__((noinline, cold)) void trace_unhandled_trap() {
-    dbg_printf(6, cpu_state.log_file, "\nUnhandled opcode! trap");
+// Whether a work-RAM access may skip the bus: only when its trace (level 0)
+// cannot print.
+bool wram_trace_silent() {
+    return debug_level > 0 || cpu_state.log_file == nullptr;
 }
 
-__attribute__((noinline, cold)) void trace_unhandled_halt() {
-    dbg_printf(6, cpu_state.log_file, "\nUnhandled opcode! halt");
+// Whether sequential code stays in the ROM: true for every image smaller than
+// the 16 MB region, which the PC mask repeats across it. (A 16 MB image runs
+// off its top into address 0.)
+bool image_repeats() {
+    const uint32_t hi = memory_map.rom_region.hi;
+    return hi >= ROM_BASE && hi - ROM_BASE < 0xFFFFFF;
 }
 
-V810_INLINE void dispatch_fpp(uint32_t sub, uint32_t reg1, uint32_t reg2, uint32_t next_pc) {
-    if (sub < 16) {
-        fpu_table[sub].handler(static_cast<int32_t>(reg2), static_cast<int32_t>(reg1), 0);
-    } else {
-        dbg_printf(6, cpu_state.log_file, "\n%08lx\tFPU Error: %04x",
-                   static_cast<unsigned long>(next_pc), static_cast<unsigned>(sub));
-    }
-}
+// GCC would otherwise merge the bodies' identical endings into one shared
+// fetch and dispatch, undoing the threading (jumptab.h).
+#if defined(__GNUC__) && !defined(__clang__)
+#define V810_KEEP_THREADED __attribute__((optimize("no-crossjumping")))
+#else
+#define V810_KEEP_THREADED
+#endif
 
-// The fields of the first halfword h, and the second halfword (which for an
-// instruction in the image's last halfword comes from the image's start, as
-// the mirror would give it, so no fetch reads past the buffer).
-V810_INLINE uint32_t field_reg1(uint32_t h) {
-    return h & 0x1F;
-}
-V810_INLINE uint32_t field_reg2(uint32_t h) {
-    return (h >> 5) & 0x1F;
-}
-V810_INLINE uint32_t field_disp9(uint32_t h) {
-    return h & 0x1FE;
-}
-V810_INLINE uint32_t load16(const uint8_t* p) {
-    return p[0] | (p[1] << 8);
-}
+// A barrier on pc before it steps on to the next instruction: without it GCC
+// keeps the old and the new pc in two registers and moves one into the other
+// after every instruction (bench/cpu_callgrind.sh shows the difference).
+#if defined(__GNUC__)
+#define V810_OPAQUE(x) __asm__("" : "+r"(x))
+#else
+#define V810_OPAQUE(x) ((void)0)
+#endif
 
-// The 128 values of the first halfword's bits 15 to 9, in order, by the
-// label that executes them: a main opcode (bits 15 to 10) owns the two values
-// 2 * opcode and 2 * opcode + 1, except that 0x40 to 0x4F (bits 15 to 13 =
-// 100) are the conditional branches 0x40 plus the condition code, which is
-// why opcodes 0x20 to 0x27 never occur.
-// clang-format off
-#define V810_SLOTS(MAIN, COND)                                                           \
-    /* 0x00 */ MAIN(mov) MAIN(add) MAIN(sub) MAIN(cmp) MAIN(shl) MAIN(shr) MAIN(jmp) MAIN(sar) \
-    /* 0x08 */ MAIN(mul) MAIN(div) MAIN(mulu) MAIN(divu) MAIN(or) MAIN(and) MAIN(xor) MAIN(not) \
-    /* 0x10 */ MAIN(mov_imm) MAIN(add_imm) MAIN(setf) MAIN(cmp_imm)                       \
-    /* 0x14 */ MAIN(shl_imm) MAIN(shr_imm) MAIN(ei) MAIN(sar_imm)                         \
-    /* 0x18 */ MAIN(trap) MAIN(reti) MAIN(halt) MAIN(invalid)                             \
-    /* 0x1C */ MAIN(ldsr) MAIN(stsr) MAIN(di) MAIN(bstr)                                  \
-    /* 0x40 */ COND(bv) COND(bl) COND(be) COND(bnh) COND(bn) COND(br) COND(blt) COND(ble) \
-    /* 0x48 */ COND(bnv) COND(bnl) COND(bne) COND(bh) COND(bp) COND(nop) COND(bge) COND(bgt) \
-    /* 0x28 */ MAIN(movea) MAIN(addi) MAIN(jr) MAIN(jal) MAIN(ori) MAIN(andi) MAIN(xori) MAIN(movhi) \
-    /* 0x30 */ MAIN(ld_b) MAIN(ld_h) MAIN(invalid) MAIN(ld_w)                             \
-    /* 0x34 */ MAIN(st_b) MAIN(st_h) MAIN(invalid) MAIN(st_w)                             \
-    /* 0x38 */ MAIN(in_b) MAIN(in_h) MAIN(caxi) MAIN(in_w)                                \
-    /* 0x3C */ MAIN(out_b) MAIN(out_h) MAIN(fpp) MAIN(out_w)
-// clang-format on
-
-// The loop, in two builds: with and without handing every address to the
-// executed-address record. The setting cannot change during a run, and the
-// usual build then spends nothing on it.
-//
-// Dispatch is threaded: every opcode's code ends with its own copy of the
-// next instruction's prologue (timer tick to fetch) and its own indirect
-// jump, so the host predicts each jump from the opcode that precedes it.
-// (Labels as values are a GNU extension, which g++ and clang++ both take.)
-template <bool RECORD_PCS>
-void run_instructions(int32_t count) {
-    V810State& cpu = cpu_state;
+template <bool FAST>
+V810_KEEP_THREADED void run(int32_t count) {
     const MemRegion& rom = memory_map.rom_region;
     // rom.hi is 0x6FFFFFF + the image size: the mask keeps bits 24-26 and
     // the offset within the image, and clears bit 0.
     const uint32_t pc_mask = rom.hi & 0x7FFFFFE;
     const uint32_t image_mask = rom.hi - ROM_BASE;  // image size - 1
-    const uint8_t* const image = rom.buffer;
+    const uint32_t image_end = rom.hi + 1;
+    // From an image offset below roomy_end a whole stretch (at most 100
+    // instructions of at most 4 bytes) can run on without passing the end.
+    constexpr uint32_t STRETCH_SPAN = 4 * (PC_TRACE_SIZE - 1) + 2;
+    const uint32_t roomy_end = image_mask >= STRETCH_SPAN ? image_mask - STRETCH_SPAN + 2 : 0;
     const uint8_t* const fetch_base = rom.bias;  // image - 0x7000000
-    // pc, the condition flags and the ring position live in locals;
-    // cpu_state's copies are brought up to date around whatever else reads
-    // or writes them (the system-register operations, reti, the
-    // sub-operations, interrupt entry). The rest of the PSW, which changes
-    // rarely, stays in cpu_state.
-    uint32_t pc = cpu.pc;
-    uint32_t& psw = cpu.sysreg[SR_PSW];
-    alu::LazyFlags flags = alu::lazy_flags(psw & 0xFu);  // PSW bits 0 to 3
-    // The ring is written through a pointer. `left` counts the instructions
-    // that may still start before the run ends or the pointer reaches the
-    // ring's end, so one decrement per instruction watches both; `count`
-    // holds the rest of the run beyond them.
-    uint32_t* const ring_begin = cpu.pc_trace;
-    uint32_t* const ring_end = ring_begin + PC_TRACE_SIZE;
-    uint32_t* ring = ring_begin + static_cast<uint32_t>(trace_pos) % PC_TRACE_SIZE;
-    uint32_t left;
-    uint32_t h;  // the first halfword of the instruction being executed
+    // Work RAM is its region's first 64 KB, repeated (the loader's records).
+    uint8_t* const wram = memory_map.wram_region.buffer;
+    const bool record = !FAST && settings.record_pcs;
 
-    // (Macros rather than lambdas: with computed gotos the compiler keeps a
-    // lambda's captured locals in memory.)
-#define LOAD_PSW() (flags = alu::lazy_flags(psw & 0xFu))
-#define SAVE_PSW() (psw = (psw & ~0xFu) | alu::flag_nibble(flags))
-#define SAVE_TRACE_POS() \
-    (trace_pos = ring == ring_end ? 0 : static_cast<int32_t>(ring - ring_begin))
-    // Steps 1 to 7 of an instruction: timer tick, PC mask, record, ring,
-    // invalid-PC stop, fetch of the first halfword, r0.
-#define BEGIN_INSTRUCTION()                                \
+    // pc is held in a host word so it can index the image without being
+    // widened; every value it takes fits in 32 bits.
+    uintptr_t pc = cpu_state.pc;
+    uint32_t flags = cpu_state.sysreg[SR_PSW] & alu::FLAG_BITS;
+    uint32_t h = 0;        // first halfword of the instruction being executed
+    uint32_t op_byte = 0;  // its high byte, which selects the body
+    uint32_t h2 = 0;       // its second halfword, for the 4-byte formats
+    uint32_t step = 0;     // its length, but 0 for branches and long jumps
+    // The stretch: idx runs from -n up to 0; the instruction at idx takes the
+    // ring entry ring_stop[idx]. The timer's count drops by fold_step per
+    // instruction (0: the stretch leaves it alone) to timer_end.
+    intptr_t idx = 0;
+    uint32_t* ring_stop = cpu_state.pc_trace + trace_pos;
+    uint32_t fold_step = 0;
+    uint32_t timer_end = 0;
+    uint32_t stop_pc = 0;
+
+#define SAVE_FLAGS() \
+    (cpu_state.sysreg[SR_PSW] = (cpu_state.sysreg[SR_PSW] & ~alu::FLAG_BITS) | flags)
+#define LOAD_FLAGS() (flags = cpu_state.sysreg[SR_PSW] & alu::FLAG_BITS)
+    // The count as the instructions started so far in the stretch left it.
+#define SYNC_TIMER() \
+    (fold_step ? set_timer_count(timer_end + static_cast<uint32_t>(-idx - 1) * fold_step) : (void)0)
+    // A stretch that ends early, after the instruction at idx: its rest goes
+    // back to the run, and the timer's count at its end follows.
+#define SHORTEN_STRETCH()                                         \
+    do {                                                          \
+        timer_end += static_cast<uint32_t>(-idx - 1) * fold_step; \
+        count += static_cast<int32_t>(-idx - 1);                  \
+        ring_stop += idx + 1;                                     \
+        idx = -1;                                                 \
+    } while (0)
+    // After a write to the hardware registers the count they hold is the
+    // one to go on from: the next stretch starts from what was written.
+#define END_STRETCH_HERE() \
+    do {                   \
+        SHORTEN_STRETCH(); \
+        fold_step = 0;     \
+    } while (0)
+
+    // Steps 2 to 7 of an instruction: PC mask, record, ring, ROM check,
+    // fetch of the first halfword, r0 (the tick, step 1, is the stretch's).
+    // In the usual build the mask would change nothing after a sequential
+    // instruction, which cannot have left the ROM either; a jump's target is
+    // masked and checked, and one too near the image's end for the rest of
+    // the stretch makes it end after this instruction.
+#define FETCH(kind)                                                                     \
+    do {                                                                                \
+        const uint32_t before_mask = static_cast<uint32_t>(pc);                         \
+        if (!FAST || (kind) != SEQUENTIAL) pc &= pc_mask;                               \
+        if (record) pc_list_add(static_cast<uint32_t>(pc));                             \
+        ring_stop[idx] = static_cast<uint32_t>(pc);                                     \
+        if (!FAST || (kind) == FIRST) {                                                 \
+            if (__builtin_expect(pc < ROM_BASE, 0)) {                                   \
+                stop_pc = before_mask;                                                  \
+                goto invalid_pc;                                                        \
+            }                                                                           \
+        } else if ((kind) == JUMP && __builtin_expect(pc - ROM_BASE >= roomy_end, 0)) { \
+            if (pc < ROM_BASE) {                                                        \
+                stop_pc = before_mask;                                                  \
+                goto invalid_pc;                                                        \
+            }                                                                           \
+            SHORTEN_STRETCH();                                                          \
+        }                                                                               \
+        h = load_le16(fetch_base + pc);                                                 \
+        op_byte = fetch_base[pc + 1];                                                   \
+        cpu_state.gpr[0] = 0;                                                           \
+    } while (0)
+#define FETCH_NEXT(kind)              \
+    do {                              \
+        if (++idx == 0) goto stretch; \
+        FETCH(kind);                  \
+    } while (0)
+    // Where the second halfword is, wrapping to the image's start. In the
+    // usual build pc + 2 keeps pc's bits 24 to 26, so one mask does.
+#define HALF2_ADDRESS() \
+    (FAST ? (pc + 2) & (image_mask | ROM_BASE) : (((pc + 2) & image_mask) | ROM_BASE))
+    // The next instruction after a body: the one that follows, or the one
+    // at a jump's target.
+#define FETCH_FOLLOWING()       \
+    do {                        \
+        V810_OPAQUE(pc);        \
+        pc += step;             \
+        FETCH_NEXT(SEQUENTIAL); \
+    } while (0)
+#define FETCH_TARGET(target)                \
+    do {                                    \
+        pc = static_cast<uint32_t>(target); \
+        FETCH_NEXT(JUMP);                   \
+    } while (0)
+    // Step 9 for the body's format. step is how far decoding moves pc, done
+    // when the body is over (bodies see PC past the instruction). The
+    // second halfword of an instruction in the image's last halfword comes
+    // from the image's start, as the mirror would give it, so no fetch reads
+    // past the buffer.
+#define DECODE(format)                                                              \
+    do {                                                                            \
+        if ((format) == FMT_BSTR) dbg_printf(6, cpu_state.log_file, "\nBitStr");    \
+        if ((format) == FMT_INVALID) trace_invalid(static_cast<uint32_t>(pc), h);   \
+        if (format_size(format) == 4) h2 = load_le16(fetch_base + HALF2_ADDRESS()); \
+        step = format_decode_step(format);                                          \
+    } while (0)
+
+#define PC (pc + step)
+#define PC_ADVANCE(n) (pc += (n))
+#define REG1 insn_reg1(h)
+#define REG2 insn_reg2(h)
+#define IMM5 insn_reg1(h)
+#define IMM16 h2
+#define DISP9 insn_disp9(h)
+#define DISP26 insn_disp26(h, h2)
+#define BSTR_SUB insn_reg1(h)
+#define FPP_SUB insn_fpp_subop(h2)
+#define R(n) cpu_state.gpr[n]
+#define SR(n) cpu_state.sysreg[n]
+#define FLAGS flags
+#define EXEC_TRACE(...) dbg_printf(6, cpu_state.log_file, __VA_ARGS__)
+
+    // Work RAM straight from its buffer when that is allowed; everything else
+    // through the bus, with the timer's count up to date for the hardware
+    // registers.
+#define BUS_READ(bus, direct, a)          \
+    ((FAST && in_region(a, WRAM_REGION))  \
+         ? direct(wram + ((a)&WRAM_MASK)) \
+         : (in_region(a, HW_REGION) ? (SYNC_TIMER(), bus(a)) : bus(a)))
+#define BUS_WRITE(bus, direct, a, v)                       \
     do {                                                   \
-        if (__builtin_expect(timer_tick(), 0)) {           \
-            cpu.pc = pc;                                   \
-            SAVE_PSW();                                    \
-            v810_interrupt(1);                             \
-            pc = cpu.pc;                                   \
-            LOAD_PSW();                                    \
+        const uint32_t address_ = (a), value_ = (v);       \
+        if (FAST && in_region(address_, WRAM_REGION)) {    \
+            direct(wram + (address_ & WRAM_MASK), value_); \
+        } else if (in_region(address_, HW_REGION)) {       \
+            SYNC_TIMER();                                  \
+            bus(address_, value_);                         \
+            END_STRETCH_HERE();                            \
+        } else {                                           \
+            bus(address_, value_);                         \
         }                                                  \
-        const uint32_t before_mask = pc;                   \
-        pc &= pc_mask;                                     \
-        if (RECORD_PCS) pc_list_add(pc);                   \
-        *ring = pc;                                        \
-        if (__builtin_expect(pc < ROM_BASE, 0)) {          \
-            cpu.pc = pc;                                   \
-            SAVE_PSW();                                    \
-            ++ring;                                        \
-            SAVE_TRACE_POS();                              \
-            stop_invalid_pc(before_mask);                  \
-        }                                                  \
-        ++ring;                                            \
-        h = load16(fetch_base + pc);                       \
-        cpu.gpr[0] = 0;                                    \
     } while (0)
-    // The second halfword, read only by the 4-byte formats, before they
-    // advance pc.
-#define HALF2() load16(image + ((pc - ROM_BASE + 2) & image_mask))
-#define DISP26() (((h & 0x3FF) << 16) | HALF2())
+#define LOAD8(p) (*(p))
+#define STORE8(p, v) (*(p) = static_cast<uint8_t>(v))
+#define READ8(a) BUS_READ(mem_read8, LOAD8, a)
+#define READ16(a) BUS_READ(mem_read16, load_le16, a)
+#define READ32(a) BUS_READ(mem_read32, load_le32, a)
+#define IN8(a) BUS_READ(port_in8, LOAD8, a)
+#define IN16(a) BUS_READ(port_in16, load_le16, a)
+#define IN32(a) BUS_READ(port_in32, load_le32, a)
+#define WRITE8(a, v) BUS_WRITE(mem_write8, STORE8, a, v)
+#define WRITE16(a, v) BUS_WRITE(mem_write16, store_le16, a, v)
+#define WRITE32(a, v) BUS_WRITE(mem_write32, store_le32, a, v)
+#define OUT8(a, v) BUS_WRITE(port_out8, STORE8, a, v)
+#define OUT16(a, v) BUS_WRITE(port_out16, store_le16, a, v)
+#define OUT32(a, v) BUS_WRITE(port_out32, store_le32, a, v)
 
-#define SLOT_MAIN(name) &&op_##name, &&op_##name,
-#define SLOT_COND(name) &&op_##name,
-    static const void* const dispatch[] = {V810_SLOTS(SLOT_MAIN, SLOT_COND)};
-#undef SLOT_MAIN
-#undef SLOT_COND
-    static_assert(sizeof dispatch / sizeof dispatch[0] == 128, "one label per slot");
+    V810_DISPATCH_TABLE;
+    goto begin;
 
-    // The end of every opcode's code: the next instruction's prologue and
-    // its own indirect jump.
-#define NEXT()                         \
-    do {                               \
-        if (--left == 0) goto stretch; \
-        BEGIN_INSTRUCTION();           \
-        goto* dispatch[h >> 9];        \
-    } while (0)
-#define REG1 field_reg1(h)
-#define REG2 field_reg2(h)
-#define BCOND(cond)                                   \
-    pc = exec_bcond(cond, field_disp9(h), pc, flags); \
-    NEXT()
-
-    // A new stretch of instructions, at the start and whenever `left` runs
-    // out.
+    // The stretch is over: the ring position and the timer's count.
 stretch:
+    trace_pos = ring_position(ring_stop);
+    if (fold_step) set_timer_count(timer_end);
+begin:
     if (count <= 0) goto done;
-    if (ring == ring_end) ring = ring_begin;
-    left = static_cast<uint32_t>(ring_end - ring);
-    if (static_cast<uint32_t>(count) < left) left = static_cast<uint32_t>(count);
-    count -= static_cast<int32_t>(left);
-    BEGIN_INSTRUCTION();
-    goto* dispatch[h >> 9];
-
-    // clang-format off
-    // FMT_I
-    op_mov:  pc += 2; exec_mov(REG1, REG2); NEXT();
-    op_add:  pc += 2; exec_add(REG1, REG2, flags); NEXT();
-    op_sub:  pc += 2; exec_sub(REG1, REG2, flags); NEXT();
-    op_cmp:  pc += 2; exec_cmp(REG1, REG2, flags); NEXT();
-    op_shl:  pc += 2; exec_shl(REG1, REG2, flags); NEXT();
-    op_shr:  pc += 2; exec_shr(REG1, REG2, flags); NEXT();
-    op_jmp:  pc = exec_jmp(REG1); NEXT();
-    op_sar:  pc += 2; exec_sar(REG1, REG2, flags); NEXT();
-    op_mul:  pc += 2; exec_mul(REG1, REG2, flags); NEXT();
-    op_div:  pc += 2; exec_div(REG1, REG2, flags); NEXT();
-    op_mulu: pc += 2; exec_mulu(REG1, REG2, flags); NEXT();
-    op_divu: pc += 2; exec_divu(REG1, REG2, flags); NEXT();
-    op_or:   pc += 2; exec_or(REG1, REG2, flags); NEXT();
-    op_and:  pc += 2; exec_and(REG1, REG2, flags); NEXT();
-    op_xor:  pc += 2; exec_xor(REG1, REG2, flags); NEXT();
-    op_not:  pc += 2; exec_not(REG1, REG2, flags); NEXT();
-    // FMT_II, FMT_NONE, FMT_BSTR
-    op_mov_imm: pc += 2; exec_mov_imm(REG1, REG2); NEXT();
-    op_add_imm: pc += 2; exec_add_imm(REG1, REG2, flags); NEXT();
-    op_setf:    pc += 2; NEXT();  // not emulated
-    op_cmp_imm: pc += 2; exec_cmp_imm(REG1, REG2, flags); NEXT();
-    op_shl_imm: pc += 2; exec_shl_imm(REG1, REG2, flags); NEXT();
-    op_shr_imm: pc += 2; exec_shr_imm(REG1, REG2, flags); NEXT();
-    op_ei:      pc += 2; exec_ei(psw); NEXT();
-    op_sar_imm: pc += 2; exec_sar_imm(REG1, REG2, flags); NEXT();
-    op_trap:    pc += 2; trace_unhandled_trap(); NEXT();
-    op_reti:    SAVE_PSW(); pc = exec_reti(); LOAD_PSW(); NEXT();
-    op_halt:    pc += 2; trace_unhandled_halt(); NEXT();
-    op_ldsr:    pc += 2; SAVE_PSW(); exec_ldsr(REG1, REG2); LOAD_PSW(); NEXT();
-    op_stsr:    pc += 2; SAVE_PSW(); exec_stsr(REG1, REG2); NEXT();
-    op_di:      pc += 2; exec_di(psw); NEXT();
-    op_bstr:    pc += 2; SAVE_PSW(); dispatch_bstr(REG1, REG2, pc); LOAD_PSW(); NEXT();
-    // FMT_III: 0x40 + condition code
-    op_bv:  BCOND(0);
-    op_bl:  BCOND(1);
-    op_be:  BCOND(2);
-    op_bnh: BCOND(3);
-    op_bn:  BCOND(4);
-    op_br:  BCOND(5);
-    op_blt: BCOND(6);
-    op_ble: BCOND(7);
-    op_bnv: BCOND(8);
-    op_bnl: BCOND(9);
-    op_bne: BCOND(10);
-    op_bh:  BCOND(11);
-    op_bp:  BCOND(12);
-    op_nop: pc += 2; NEXT();  // the never-taken condition
-    op_bge: BCOND(14);
-    op_bgt: BCOND(15);
-    // FMT_V, FMT_IV
-    op_movea: exec_movea(HALF2(), REG1, REG2); pc += 4; NEXT();
-    op_addi:  exec_addi(HALF2(), REG1, REG2, flags); pc += 4; NEXT();
-    op_jr:    pc = exec_jr(DISP26(), pc); NEXT();
-    op_jal:   pc = exec_jal(DISP26(), pc); NEXT();
-    op_ori:   exec_ori(HALF2(), REG1, REG2, flags); pc += 4; NEXT();
-    op_andi:  exec_andi(HALF2(), REG1, REG2, flags); pc += 4; NEXT();
-    op_xori:  exec_xori(HALF2(), REG1, REG2, flags); pc += 4; NEXT();
-    op_movhi: exec_movhi(HALF2(), REG1, REG2); pc += 4; NEXT();
-    // FMT_VI_LD, FMT_VI_ST, FMT_FPP
-    op_ld_b:  exec_ld_b(HALF2(), REG1, REG2); pc += 4; NEXT();
-    op_ld_h:  exec_ld_h(HALF2(), REG1, REG2); pc += 4; NEXT();
-    op_ld_w:  exec_ld_w(HALF2(), REG1, REG2); pc += 4; NEXT();
-    op_st_b:  exec_st_b(REG2, HALF2(), REG1); pc += 4; NEXT();
-    op_st_h:  exec_st_h(REG2, HALF2(), REG1); pc += 4; NEXT();
-    op_st_w:  exec_st_w(REG2, HALF2(), REG1); pc += 4; NEXT();
-    op_in_b:  exec_in_b(HALF2(), REG1, REG2); pc += 4; NEXT();
-    op_in_h:  exec_in_h(HALF2(), REG1, REG2); pc += 4; NEXT();
-    op_caxi:  pc += 4; NEXT();  // not emulated
-    op_in_w:  exec_in_w(HALF2(), REG1, REG2); pc += 4; NEXT();
-    op_out_b: exec_out_b(REG2, HALF2(), REG1); pc += 4; NEXT();
-    op_out_h: exec_out_h(REG2, HALF2(), REG1); pc += 4; NEXT();
-    op_fpp: {
-        const uint32_t sub = HALF2() >> 10;
-        pc += 4;
-        SAVE_PSW();
-        dispatch_fpp(sub, REG1, REG2, pc);
-        LOAD_PSW();
-        NEXT();
+    {
+        uint32_t n = static_cast<uint32_t>(PC_TRACE_SIZE - trace_pos);
+        if (static_cast<uint32_t>(count) < n) n = static_cast<uint32_t>(count);
+        // No further than sequential code can run before the image's end.
+        const uint32_t at = static_cast<uint32_t>(pc) & pc_mask;
+        if (FAST && at >= ROM_BASE) {
+            const uint32_t room = (image_end - 2 - at) / 4 + 1;
+            if (room < n) n = room;
+        }
+        fold_step = 0;
+        const uint32_t tcr = memory_map.hw_regs.TCR;
+        if (tcr & TCR_ENABLE) {
+            const uint32_t tick_step = timer_step(tcr), c = timer_count();
+            const uint32_t quiet = timer_quiet_ticks(c, tick_step);
+            if (quiet == 0) {
+                // This instruction's tick raises the event: one instruction,
+                // its tick stepped here, interrupt entry with the PSW as it
+                // stands.
+                n = 1;
+                if (timer_tick()) {
+                    cpu_state.pc = static_cast<uint32_t>(pc);
+                    SAVE_FLAGS();
+                    v810_interrupt(1);
+                    pc = cpu_state.pc;
+                    LOAD_FLAGS();
+                }
+            } else {
+                if (quiet < n) n = quiet;
+                fold_step = tick_step;
+                timer_end = c - n * tick_step;
+            }
+        }
+        count -= static_cast<int32_t>(n);
+        ring_stop = cpu_state.pc_trace + trace_pos + n;
+        idx = -static_cast<intptr_t>(n);
     }
-    op_out_w: exec_out_w(REG2, HALF2(), REG1); pc += 4; NEXT();
-    // FMT_INVALID: 0x1B, 0x32 muli, 0x36 maci
-    op_invalid: trace_invalid(pc, h & 0xFF, h >> 8); pc += 2; NEXT();
-    // clang-format on
-#undef NEXT
-#undef BEGIN_INSTRUCTION
-#undef HALF2
-#undef DISP26
-#undef REG1
-#undef REG2
-#undef BCOND
+    // The first fetch of a stretch is checked: pc may have been set from
+    // outside (reset, interrupt entry, the console debugger).
+#if V810_JUMP_TABLE
+    FETCH(FIRST);
+    vmdispatch;
+#else
+    FETCH(FIRST);
+    goto dispatch;
+next:
+    FETCH_FOLLOWING();
+    goto dispatch;
+next_jump:
+    FETCH_NEXT(JUMP);
+dispatch:
+    vmdispatch
+#endif
+    {
+#include "cpu/opcode_bodies.inc"
+    }
+    goto done;
+
+invalid_pc:
+    cpu_state.pc = static_cast<uint32_t>(pc);
+    SAVE_FLAGS();
+    trace_pos = ring_position(ring_stop + idx + 1);
+    SYNC_TIMER();
+    stop_invalid_pc(stop_pc);
 
 done:
-    cpu.pc = pc;
-    SAVE_PSW();
-    SAVE_TRACE_POS();
-#undef SAVE_TRACE_POS
-#undef SAVE_PSW
-#undef LOAD_PSW
+    cpu_state.pc = static_cast<uint32_t>(pc);
+    SAVE_FLAGS();
 }
 
-#undef V810_SLOTS
+#undef SAVE_FLAGS
+#undef LOAD_FLAGS
+#undef SYNC_TIMER
+#undef SHORTEN_STRETCH
+#undef END_STRETCH_HERE
+#undef FETCH
+#undef FETCH_NEXT
+#undef HALF2_ADDRESS
+#undef FETCH_FOLLOWING
+#undef FETCH_TARGET
+#undef DECODE
+#undef PC
+#undef PC_ADVANCE
+#undef REG1
+#undef REG2
+#undef IMM5
+#undef IMM16
+#undef DISP9
+#undef DISP26
+#undef BSTR_SUB
+#undef FPP_SUB
+#undef R
+#undef SR
+#undef FLAGS
+#undef EXEC_TRACE
+#undef BUS_READ
+#undef BUS_WRITE
+#undef LOAD8
+#undef STORE8
+#undef READ8
+#undef READ16
+#undef READ32
+#undef IN8
+#undef IN16
+#undef IN32
+#undef WRITE8
+#undef WRITE16
+#undef WRITE32
+#undef OUT8
+#undef OUT16
+#undef OUT32
 
 }  // namespace
 
 void v810_run(int32_t count) {
     if (count <= 0) return;
-    if (settings.record_pcs)
-        run_instructions<true>(count);
+    // Tested afresh at every run: the console debugger changes debug_level
+    // between runs, and the settings may change between them too.
+    if (!settings.record_pcs && image_repeats() && wram_trace_silent())
+        run<true>(count);
     else
-        run_instructions<false>(count);
+        run<false>(count);
 }

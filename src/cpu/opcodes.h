@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "cpu/opcode_list.h"
+
 enum OpFormat : int32_t {
     FMT_I = 1,
     FMT_II = 2,
@@ -35,79 +37,13 @@ extern const OpcodeInfo opcode_table[OPCODE_COUNT];
 extern const SubOpInfo bstr_table[16];
 extern const SubOpInfo fpu_table[16];
 
-// Main-table handlers (the interpreter performs the same operations inline).
-void op_mov(int32_t, int32_t, int32_t);
-void op_add(int32_t, int32_t, int32_t);
-void op_sub(int32_t, int32_t, int32_t);
-void op_cmp(int32_t, int32_t, int32_t);
-void op_shl(int32_t, int32_t, int32_t);
-void op_shr(int32_t, int32_t, int32_t);
-void op_jmp(int32_t, int32_t, int32_t);
-void op_sar(int32_t, int32_t, int32_t);
-void op_mul(int32_t, int32_t, int32_t);
-void op_div(int32_t, int32_t, int32_t);
-void op_mulu(int32_t, int32_t, int32_t);
-void op_divu(int32_t, int32_t, int32_t);
-void op_or(int32_t, int32_t, int32_t);
-void op_and(int32_t, int32_t, int32_t);
-void op_xor(int32_t, int32_t, int32_t);
-void op_not(int32_t, int32_t, int32_t);
-void op_mov_imm(int32_t, int32_t, int32_t);
-void op_add_imm(int32_t, int32_t, int32_t);
-void op_setf(int32_t, int32_t, int32_t);
-void op_cmp_imm(int32_t, int32_t, int32_t);
-void op_shl_imm(int32_t, int32_t, int32_t);
-void op_shr_imm(int32_t, int32_t, int32_t);
-void op_ei(int32_t, int32_t, int32_t);
-void op_sar_imm(int32_t, int32_t, int32_t);
-void op_trap(int32_t, int32_t, int32_t);
-void op_reti(int32_t, int32_t, int32_t);
-void op_halt(int32_t, int32_t, int32_t);
-void op_ldsr(int32_t, int32_t, int32_t);
-void op_stsr(int32_t, int32_t, int32_t);
-void op_di(int32_t, int32_t, int32_t);
-void op_bstr(int32_t, int32_t, int32_t);
-void op_invalid(int32_t, int32_t, int32_t);
-void op_movea(int32_t, int32_t, int32_t);
-void op_addi(int32_t, int32_t, int32_t);
-void op_jr(int32_t, int32_t, int32_t);
-void op_jal(int32_t, int32_t, int32_t);
-void op_ori(int32_t, int32_t, int32_t);
-void op_andi(int32_t, int32_t, int32_t);
-void op_xori(int32_t, int32_t, int32_t);
-void op_movhi(int32_t, int32_t, int32_t);
-void op_ld_b(int32_t, int32_t, int32_t);
-void op_ld_h(int32_t, int32_t, int32_t);
-void op_muli(int32_t, int32_t, int32_t);
-void op_ld_w(int32_t, int32_t, int32_t);
-void op_st_b(int32_t, int32_t, int32_t);
-void op_st_h(int32_t, int32_t, int32_t);
-void op_maci(int32_t, int32_t, int32_t);
-void op_st_w(int32_t, int32_t, int32_t);
-void op_in_b(int32_t, int32_t, int32_t);
-void op_in_h(int32_t, int32_t, int32_t);
-void op_caxi(int32_t, int32_t, int32_t);
-void op_in_w(int32_t, int32_t, int32_t);
-void op_out_b(int32_t, int32_t, int32_t);
-void op_out_h(int32_t, int32_t, int32_t);
-void op_fpp(int32_t, int32_t, int32_t);
-void op_out_w(int32_t, int32_t, int32_t);
-void op_bv(int32_t, int32_t, int32_t);
-void op_bl(int32_t, int32_t, int32_t);
-void op_be(int32_t, int32_t, int32_t);
-void op_bnh(int32_t, int32_t, int32_t);
-void op_bn(int32_t, int32_t, int32_t);
-void op_br(int32_t, int32_t, int32_t);
-void op_blt(int32_t, int32_t, int32_t);
-void op_ble(int32_t, int32_t, int32_t);
-void op_bnv(int32_t, int32_t, int32_t);
-void op_bnl(int32_t, int32_t, int32_t);
-void op_bne(int32_t, int32_t, int32_t);
-void op_bh(int32_t, int32_t, int32_t);
-void op_bp(int32_t, int32_t, int32_t);
-void op_nop(int32_t, int32_t, int32_t);
-void op_bge(int32_t, int32_t, int32_t);
-void op_bgt(int32_t, int32_t, int32_t);
+// The opcode-table handlers, one per entry of the list. They take the
+// entry's decoded fields in its format's argument order; the interpreter does
+// not call them.
+#define V810_DECLARE_HANDLER(index, name, mnemonic, format, handler) \
+    void op_##name(int32_t, int32_t, int32_t);
+V810_OPCODES(V810_DECLARE_HANDLER)
+#undef V810_DECLARE_HANDLER
 
 // Bit-string sub-operations: traces only.
 void op_sch0bsu(int32_t, int32_t, int32_t);

@@ -177,6 +177,33 @@ TEST_F(HwRegistersTest, StoredModifierNumbersReachAllegrosModifierKeys) {
     EXPECT_EQ(read_pad_keys(), 0x0006);
 }
 
+// The bindings can change between any two latches (the Input Keys dialog,
+// the settings file): each latch uses the bindings and the keys of its own
+// moment, also when it comes from a state being loaded (a register write).
+TEST_F(HwRegistersTest, EachLatchUsesTheBindingsAndKeysOfItsMoment) {
+    key[KEY_M] = 1;
+    EXPECT_EQ(read_pad_keys(), 0x0006);
+    settings.key_map[PAD_BA] = KEY_Z;  // A moves to Z
+    EXPECT_EQ(read_pad_keys(), 0x0002);
+    key[KEY_Z] = 1;
+    hw_reg_write8(HW_SCR, 0x04);  // as a state load writes SCR
+    EXPECT_EQ(hw().SLB, 0x06);
+    settings.key_map[PAD_RD] = KEY_Z;  // Z also on right pad down
+    hw_reg_write8(HW_SCR, 0x04);
+    EXPECT_EQ(hw().SLB, 0x06);
+    EXPECT_EQ(hw().SHB, 0x80);
+    key[KEY_Z] = 0;
+    hw_reg_write8(HW_SCR, 0x20);
+    EXPECT_EQ(hw().SLB, 0x02);
+    EXPECT_EQ(hw().SHB, 0x00);
+    settings.key_map[PAD_BA] = 103;  // a stored modifier number
+    settings.key_map[PAD_RD] = 0;    // and one that names no key
+    key[KEY_LSHIFT] = 1;
+    key[0] = 1;
+    EXPECT_EQ(read_pad_keys(), 0x0006);
+    key[0] = 0;
+}
+
 TEST_F(HwRegistersTest, LinkAndPadBytesIgnoreWrites) {
     hw().CDRR = 0x11;
     hw().SLB = 0x22;

@@ -1,10 +1,12 @@
 // The opcode table set, and the opcode-table handlers that mirror the
 // interpreter's switch.
 #include <cstring>
+#include <random>
 #include <string>
 
 #include "cpu/opcodes.h"
 #include "cpu_fixture.h"
+#include "machine_snapshot.h"
 
 namespace {
 
@@ -59,6 +61,96 @@ TEST(OpcodeTableTest, SubTablesAsStored) {
 }
 
 class OpcodeHandlerTest : public CpuFixture {};
+
+// Every handler, given an instruction's fields in its format's order, does to
+// the machine what the interpreter does with that instruction (but for
+// moving pc past it, the ring of fetched addresses and the traces).
+TEST_F(OpcodeHandlerTest, EveryHandlerDoesWhatTheInterpreterDoes) {
+    std::mt19937 rng(7);
+    start();
+    uint8_t* const code = memory_map.rom_region.buffer;  // the instruction under test
+    for (int op = 0; op < OPCODE_COUNT; ++op) {
+        if (op >= 0x20 && op < 0x28) continue;  // never decoded
+        if (op == 0x32) continue;               // muli: its own handler, below
+        const int32_t format = opcode_table[op].format;
+        for (int trial = 0; trial < 16; ++trial) {
+            const uint32_t reg1 = rng() % 32, reg2 = rng() % 32, imm16 = rng() & 0xFFFF;
+            const uint32_t main = op < 0x40 ? static_cast<uint32_t>(op) << 10
+                                            : 0x8000 | static_cast<uint32_t>(op - 0x40) << 9;
+            uint32_t h = main | reg2 << 5 | reg1, h2 = imm16;
+            int32_t args[3] = {0, 0, 0};
+            switch (format) {
+                case FMT_I:
+                case FMT_II:
+                    args[0] = int32_t(reg1);
+                    args[1] = int32_t(reg2);
+                    break;
+                case FMT_III:
+                    h = main | (rng() & 0x1FF);
+                    args[0] = int32_t(h & 0x1FF);
+                    break;
+                case FMT_IV:
+                    h = main | (rng() & 0x3FF);
+                    args[0] = int32_t(((h & 0x3FF) << 16) | h2);
+                    break;
+                case FMT_V:
+                case FMT_VI_LD:
+                    args[0] = int32_t(imm16);
+                    args[1] = int32_t(reg1);
+                    args[2] = int32_t(reg2);
+                    break;
+                case FMT_VI_ST:
+                    args[0] = int32_t(reg2);
+                    args[1] = int32_t(imm16);
+                    args[2] = int32_t(reg1);
+                    break;
+                case FMT_BSTR:
+                    args[0] = int32_t(reg2);
+                    args[1] = int32_t(reg1);
+                    break;
+                case FMT_FPP:
+                    h2 = (rng() % 64) << 10;
+                    args[0] = int32_t(reg2);
+                    args[1] = int32_t(reg1);
+                    args[2] = int32_t(h2 >> 10);
+                    break;
+                default:
+                    break;
+            }
+            const uint8_t bytes[4] = {uint8_t(h), uint8_t(h >> 8), uint8_t(h2), uint8_t(h2 >> 8)};
+            memcpy(code, bytes, 4);
+            cpu_state.pc = PROGRAM;
+            for (int n = 1; n < 32; ++n) r(n) = rng();
+            if (trial % 2) r(int(reg1)) = WRAM | (rng() & 0xFFFF);  // loads and stores in work RAM
+            r(0) = 0;                                               // as the fetch leaves it
+            for (int n = 0; n < 32; ++n) cpu_state.sysreg[n] = rng();
+            psw() = rng() & (trial % 3 ? 0xFFFF7FFFu : 0xFFFFFFFFu);
+            const MachineSnapshot before = capture_machine();
+
+            v810_run(1);
+            MachineSnapshot interpreted = capture_machine();
+            restore_machine(before);
+            opcode_table[op].handler(args[0], args[1], args[2]);
+            MachineSnapshot handled = capture_machine();
+
+            const bool moves_pc = format == FMT_III || format == FMT_IV || op == 0x06 || op == 0x19;
+            if (!moves_pc) {
+                const uint32_t length = (format == FMT_V || format == FMT_VI_LD ||
+                                         format == FMT_VI_ST || format == FMT_FPP)
+                                            ? 4
+                                            : 2;
+                EXPECT_EQ(interpreted.cpu.pc, PROGRAM + length) << std::hex << op;
+                EXPECT_EQ(handled.cpu.pc, PROGRAM) << std::hex << op;
+                handled.cpu.pc = interpreted.cpu.pc;
+            }
+            memcpy(handled.cpu.pc_trace, interpreted.cpu.pc_trace, sizeof handled.cpu.pc_trace);
+            handled.trace_pos = interpreted.trace_pos;
+            ASSERT_EQ(machine_differences(interpreted, handled), "")
+                << opcode_table[op].mnemonic << " (0x" << std::hex << op << ") trial " << std::dec
+                << trial;
+        }
+    }
+}
 
 TEST_F(OpcodeHandlerTest, ArgumentsInTheTableOrder) {
     r(6) = 0x7FFFFFFF;

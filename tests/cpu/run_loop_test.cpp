@@ -8,6 +8,7 @@
 #include "cpu/disassembler.h"
 #include "cpu/opcodes.h"
 #include "cpu_fixture.h"
+#include "machine_snapshot.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
@@ -294,6 +295,79 @@ TEST_F(RunLoopTest, RecordPcsHandsEveryMaskedAddressToTheRecord) {
     for (PcListNode* n = pc_list; n; n = n->next) recorded.push_back(n->address);
     pc_list_free();
     EXPECT_EQ(recorded, (std::vector<uint32_t>{PROGRAM, PROGRAM + 2}));
+}
+
+// Sequential code runs on from the image's last instruction into its first,
+// the mirror the PC mask makes; the same whether the run may take work RAM
+// straight (no log) or must trace it (a log at level 0), starting there or
+// jumping there mid-run, and with the second halfword of a 4-byte
+// instruction in the last halfword taken from the image's start.
+TEST_F(RunLoopTest, CodeRunsOnPastTheImageEndIntoItsStart) {
+    constexpr uint32_t SIZE = 0x1000;
+    const uint32_t end = PROGRAM + SIZE;  // the reset jump takes end - 16 to end - 13
+    reassemble();
+    a.org(PROGRAM + 0x100);
+    entry = a.label();
+    a.bind(entry);
+    a.li(end - 12, 9);  // instructions 1 and 2
+    a.jmp(9);           // 3
+    a.org(end - 12);
+    a.add_imm(1, 5);     // 4
+    a.st_w(5, 0x40, 1);  // 5
+    a.ld_w(0x40, 1, 6);  // 6
+    a.raw16(0xA0E0);     // 7 at end - 2: movea r7 := r0 + 0x1234
+    a.org(PROGRAM);
+    a.raw16(0x1234);  // its second halfword
+    a.add_imm(2, 5);  // 8
+    a.add_imm(3, 5);  // 9
+    a.reset_jump(entry);
+    install_rom(a.build_rom(SIZE));
+    v810_run(1);
+    ASSERT_EQ(cpu_state.pc, PROGRAM + 0x100);
+    r(1) = WRAM;
+    const MachineSnapshot before = capture_machine();
+    const std::vector<std::vector<int32_t>> splits = {
+        {9}, {3, 6}, {4, 5}, {1, 1, 1, 1, 1, 1, 1, 1, 1}};
+    for (int level : {-1, 0}) {
+        for (const std::vector<int32_t>& runs : splits) {
+            if (level >= 0) start_log(level);
+            restore_machine(before);
+            for (int32_t n : runs) v810_run(n);
+            const std::string at = std::to_string(level) + " " + std::to_string(runs.size());
+            EXPECT_EQ(r(5), 6u) << at;
+            EXPECT_EQ(r(6), 1u) << at;
+            EXPECT_EQ(r(7), 0x1234u) << at;
+            EXPECT_EQ(cpu_state.pc, PROGRAM + 6) << at;
+            EXPECT_EQ(last_fetched(), PROGRAM + 4) << at;
+            EXPECT_EQ(cpu_state.pc_trace[(trace_pos + PC_TRACE_SIZE - 3) % PC_TRACE_SIZE], end - 2)
+                << at;
+            if (level == 0) {
+                const std::string log = log_text();
+                EXPECT_NE(log.find("\nWrite WORD  [05000040]:00000001  //VBRam"), std::string::npos)
+                    << at;
+                EXPECT_NE(log.find("\nRead  WORD  [05000040]:00000001  //VBRam"), std::string::npos)
+                    << at;
+            }
+            stop_log();
+        }
+    }
+}
+
+// Whether work RAM traces is decided at every run: the console debugger
+// lowers the level between runs.
+TEST_F(RunLoopTest, TheDebugLevelOfEachRunDecidesWhetherWorkRamTraces) {
+    for (int i = 0; i < 4; ++i) a.ld_b(i, 1, 5);
+    start();
+    r(1) = WRAM;
+    start_log(10);
+    v810_run(2);
+    EXPECT_EQ(log_text(), "");
+    debug_level = 0;
+    v810_run(1);
+    EXPECT_EQ(log_text(), "\nRead  BYTE  [05000002]:00  //VBRam");
+    debug_level = 1;
+    v810_run(1);
+    EXPECT_EQ(log_text(), "\nRead  BYTE  [05000002]:00  //VBRam");
 }
 
 // Code runs from ROM only: the fetch after a jump elsewhere ends the program

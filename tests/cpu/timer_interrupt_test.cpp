@@ -135,6 +135,125 @@ TEST_F(TimerTest, InterruptEntrySavesTheFlagsOfTheRunningCode) {
     EXPECT_EQ(cpu_state.pc, 0x0700FE12u);
 }
 
+// The interpreter steps the timer in bulk between the points where its count
+// can be seen; these runs look at it at every such point.
+class TimerInBulkTest : public CpuFixture {
+   protected:
+    static constexpr uint32_t HW = 0x02000000;
+    void set_timer(uint8_t tcr, uint16_t count) {
+        memory_map.hw_regs.TCR = tcr;
+        memory_map.hw_regs.THB = static_cast<uint8_t>(count >> 8);
+        memory_map.hw_regs.TLB = static_cast<uint8_t>(count & 0xFF);
+    }
+    static uint16_t count() {
+        return static_cast<uint16_t>((memory_map.hw_regs.THB << 8) | memory_map.hw_regs.TLB);
+    }
+};
+
+TEST_F(TimerInBulkTest, RunsEndingAnywhereLeaveTheExactCount) {
+    for (int i = 0; i < 512; ++i) a.nop();
+    start();
+    const struct {
+        uint8_t tcr;
+        uint16_t from;
+        int32_t run;
+        uint16_t want;
+    } cases[] = {
+        {0x01, 40000, 357, 40000 - 357},  // step 1, within one ring turn and past it
+        {0x01, 40000, 99, 40000 - 99},
+        {0x01, 40000, 1, 39999},
+        {0x11, 40000, 257, 40000 - 5 * 257},  // step 5
+        {0x01, 300, 301, 0xFFFF},             // through the event and the wrap
+        {0x11, 12, 3, 0xFFFD},                // 12, 7, 2 (event), 0xFFFD (event)
+        {0x00, 1234, 400, 1234},              // stopped
+    };
+    for (const auto& c : cases) {
+        cpu_state.pc = PROGRAM;
+        set_timer(c.tcr, c.from);
+        v810_run(c.run);
+        EXPECT_EQ(count(), c.want) << std::hex << int(c.tcr) << " from " << c.from;
+        // A state save reads the count through the register handler.
+        EXPECT_EQ(hw_reg_read8(HW_TLB), c.want & 0xFFu);
+        EXPECT_EQ(hw_reg_read8(HW_THB), c.want >> 8);
+    }
+}
+
+TEST_F(TimerInBulkTest, ReadsWithinARunSeeTheCountOfTheirInstruction) {
+    a.li(HW, 1);  // two instructions
+    for (int i = 0; i < 37; ++i) a.nop();
+    a.in_b(0x18, 1, 5);  // TLB at instruction 40
+    a.in_b(0x1C, 1, 6);  // THB at 41
+    for (int i = 0; i < 70; ++i) a.nop();
+    a.ld_h(0x18, 1, 7);  // TLB again at 112, through the halfword handler
+    a.ld_w(0x20, 1, 8);  // TCR at 113
+    start();
+    for (uint8_t tcr : {0x01, 0x11}) {
+        const int step = tcr & 0x10 ? 5 : 1;
+        cpu_state.pc = PROGRAM;
+        set_timer(tcr, 0x3000);
+        v810_run(200);
+        EXPECT_EQ(r(5), (0x3000u - 40 * step) & 0xFF) << step;
+        EXPECT_EQ(r(6), (0x3000u - 41 * step) >> 8) << step;
+        EXPECT_EQ(r(7), (0x3000u - 112 * step) & 0xFF) << step;
+        EXPECT_EQ(r(8), tcr | 0x04u) << step;
+        EXPECT_EQ(count(), 0x3000 - 200 * step) << step;
+    }
+}
+
+TEST_F(TimerInBulkTest, WritesWithinARunCountOnFromWhatWasWritten) {
+    a.li(HW, 1);
+    a.movea(0x34, 0, 2);
+    a.movea(0x12, 0, 3);
+    for (int i = 0; i < 20; ++i) a.nop();
+    a.st_b(2, 0x18, 1);  // TLB at instruction 25
+    a.st_b(3, 0x1C, 1);  // THB at 26, after its tick took TLB to 0x33
+    for (int i = 0; i < 50; ++i) a.nop();
+    a.movea(0x11, 0, 4);
+    a.out_b(4, 0x20, 1);  // TCR at 78: fast rate from there on
+    for (int i = 0; i < 50; ++i) a.nop();
+    start();
+    set_timer(0x01, 0x8000);
+    v810_run(100);
+    // Ticks 27 to 78 at step 1 (52), 79 to 100 at step 5 (22).
+    EXPECT_EQ(memory_map.hw_regs.timer_reload, 0x1233);
+    EXPECT_EQ(count(), 0x1233 - 52 - 22 * 5);
+}
+
+TEST_F(TimerInBulkTest, TheInterruptComesAtTheTickOfItsEventWithThePswOfThatMoment) {
+    // Counting down from 250 at step 1, the tick of instruction 250 starts
+    // at 1 and raises the event: that instruction is the handler's first.
+    // The flags before it come from the cmp at instruction 249.
+    a.li(0x7FFFFFFF, 6);  // instructions 1 and 2
+    a.movea(-1, 0, 7);    // 3
+    for (int i = 0; i < 245; ++i) a.nop();
+    a.cmp(7, 6);  // 249: 0x7FFFFFFF - 0xFFFFFFFF overflows: S, OV and CY
+    a.nop();      // 250, replaced by the handler
+    a.org(0xFFFFFE10);
+    a.mov_imm(9, 12);
+    start();
+    psw() = 0;
+    set_timer(0x09, 250);
+    v810_run(249);
+    EXPECT_EQ(r(12), 0u);
+    EXPECT_EQ(cpu_state.sysreg[SR_EIPC], 0u);
+    v810_run(1);
+    EXPECT_EQ(r(12), 9u);
+    EXPECT_EQ(cpu_state.sysreg[SR_EIPC], PROGRAM + 12 + 2 * 245 + 2);
+    EXPECT_EQ(cpu_state.sysreg[SR_EIPSW], PSW_S | PSW_OV | PSW_CY);
+    EXPECT_EQ(count(), 0);
+
+    // The same in one run, and with the tick of the event in its middle.
+    cpu_state.pc = PROGRAM;
+    psw() = 0;
+    r(12) = 0;
+    cpu_state.sysreg[SR_EIPC] = 0;
+    set_timer(0x09, 250);
+    v810_run(1000);
+    EXPECT_EQ(r(12), 9u);
+    EXPECT_EQ(cpu_state.sysreg[SR_EIPC], PROGRAM + 12 + 2 * 245 + 2);
+    EXPECT_EQ(cpu_state.sysreg[SR_EIPSW], PSW_S | PSW_OV | PSW_CY);
+}
+
 class InterruptTest : public CpuFixture {};
 
 struct AcceptCase {
