@@ -304,8 +304,8 @@ void build_demo(V810Asm& a, const char* title) {
     a.bind(worlds);
     emit_world_table(a, true);
     a.bind(ball);
-    for (uint16_t h : {uint16_t(BALL_X), uint16_t(0xC000 | (BALL_PARALLAX & 0x3FFF)), uint16_t(BALL_Y),
-                       uint16_t(CHR_BALL)})
+    for (uint16_t h : {uint16_t(BALL_X), uint16_t(0xC000 | (BALL_PARALLAX & 0x3FFF)),
+                       uint16_t(BALL_Y), uint16_t(CHR_BALL)})
         a.raw16(h);
 
     check_fits(a);

@@ -50,15 +50,15 @@ void setup_memory_map(uint8_t* rom, int32_t rom_size) {
                 rom);
     fill_region(&memory_map.vip_mem_region, 0x0, 0x3FFFF, zeroed(VIP_MEMORY_SIZE));
     vip_memory = memory_map.vip_mem_region.bias;
-    memory_map.vip_reg_region = IoRegion{0x40000,         0x5FFFF,         vip_reg_read8,
-                                         vip_reg_write8,  vip_reg_read16,  vip_reg_write16,
-                                         vip_reg_read32,  vip_reg_write32};
+    memory_map.vip_reg_region =
+        IoRegion{0x40000,        0x5FFFF,         vip_reg_read8,  vip_reg_write8,
+                 vip_reg_read16, vip_reg_write16, vip_reg_read32, vip_reg_write32};
     fill_region(&memory_map.sound_region, 0x1000000, 0x10005FF, zeroed(SOUND_SIZE));
     fill_region(&memory_map.wram_region, 0x5000000, 0x500FFFF, zeroed(WRAM_SIZE));
     fill_region(&memory_map.sram_region, 0x6000000, 0x6001FFF, zeroed(SRAM_SIZE));
-    memory_map.hw_reg_region = IoRegion{0x2000000,       0x2FFFFFF,       hw_reg_read8,
-                                        hw_reg_write8,   hw_reg_read16,   hw_reg_write16,
-                                        hw_reg_read32,   hw_reg_write32};
+    memory_map.hw_reg_region =
+        IoRegion{0x2000000,     0x2FFFFFF,      hw_reg_read8,  hw_reg_write8,
+                 hw_reg_read16, hw_reg_write16, hw_reg_read32, hw_reg_write32};
 
     // The register file ignores DPSTTS writes; this one only leaves a trace.
     mem_write16(0x5F820, 0x0040);

@@ -1,4 +1,3 @@
-#include "cart/memory_setup.h"
 #include "cart/rom_loader.h"
 
 #include <cstdio>
@@ -6,6 +5,7 @@
 #include <cstring>
 
 #include "bus/memory_map.h"
+#include "cart/memory_setup.h"
 #include "cart/zip_reader.h"
 #include "platform/safe_file.h"
 
@@ -46,7 +46,8 @@ uint8_t* read_zip_image(const char* path, int32_t* rom_size) {
     if (!rom_size_valid(size)) fail_size(path, size);
 
     int queried = size;
-    if (zip_load_member(path, names, &image, &size) != 0) fail_load("Zip error reading %s \n", path);
+    if (zip_load_member(path, names, &image, &size) != 0)
+        fail_load("Zip error reading %s \n", path);
     // The buffer holds what the local header promised; the mirror needs the
     // central directory's size. Archives where they disagree are refused
     // rather than letting the bus read past the buffer.
@@ -125,8 +126,8 @@ char* make_sram_file_name(const char* rom_path) {
 
 int load_rom(const char* path) {
     int32_t rom_size = 0;
-    uint8_t* image = strstr(path, ".zip") ? read_zip_image(path, &rom_size)
-                                          : read_plain_image(path, &rom_size);
+    uint8_t* image =
+        strstr(path, ".zip") ? read_zip_image(path, &rom_size) : read_plain_image(path, &rom_size);
     setup_memory_map(image, rom_size);
     memory_map.sram_file_name = make_sram_file_name(path);
     read_battery_ram(memory_map.sram_file_name);

@@ -2,6 +2,8 @@
 // callbacks; the items with more work behind them live with their subsystems
 // (dialogs, settings file, state files, ROM information, viewers).
 
+#include "frontend/menu.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,7 +11,6 @@
 #include "bus/memory_map.h"
 #include "cart/rom_info.h"
 #include "frontend/dialogs.h"
-#include "frontend/menu.h"
 #include "frontend/options_file.h"
 #include "frontend/settings.h"
 #include "frontend/state_file.h"

@@ -8,10 +8,12 @@
 #include "platform/safe_file.h"
 
 // "scrmode" stores an index into this table; 0 to 2 all mean autodetect.
+// clang-format off
 const int gfx_card_ids[num_gfx_cards] = {
     GFX_AUTODETECT, GFX_AUTODETECT, GFX_AUTODETECT, GFX_VGA,   GFX_MODEX,  GFX_VESA1,
     GFX_VESA2B,     GFX_VESA2L,     GFX_VESA3,      GFX_VBEAF, GFX_XTENDED,
 };
+// clang-format on
 
 FILE* options_file = nullptr;
 
@@ -33,6 +35,7 @@ struct OptionKey {
 };
 
 // In the order the writer puts the lines, after "platform".
+// clang-format off
 const OptionKey option_keys[] = {
     {"frmskip", &settings.frame_skip,           0, 9},
     {"dspmode", &settings.display_mode,         0, 5},
@@ -56,6 +59,7 @@ const OptionKey option_keys[] = {
     {"tl",      &settings.key_map[PAD_TL],      1, 114},
     {"tr",      &settings.key_map[PAD_TR],      1, 114},
 };
+// clang-format on
 
 // The index of the first table entry that is this driver; drivers the table
 // lacks (GFX_AUTODETECT_FULLSCREEN from "-display") are stored as autodetect.

@@ -40,22 +40,26 @@ struct DisplayChoice {
     int32_t w, h;
 };
 
+// clang-format off
 const DisplayChoice display_choices[] = {
     {"320",  GFX_AUTODETECT,            320,  200},
     {"640",  GFX_AUTODETECT_FULLSCREEN, 640,  480},
     {"800",  GFX_AUTODETECT_FULLSCREEN, 800,  600},
     {"1024", GFX_AUTODETECT_FULLSCREEN, 1024, 768},
 };
+// clang-format on
 
 struct NamedValue {
     const char* word;
     int32_t value;
 };
 
+// clang-format off
 const NamedValue display_modes[] = {
     {"normal", 0}, {"red_blue", 1}, {"interlace", 2},
     {"over_under", 3}, {"side", 4}, {"cscope", 5},
 };
+// clang-format on
 
 const NamedValue palette_modes[] = {
     {"normal", 0}, {"red", 1}, {"rb", 0}, {"rg", 1}, {"rbg", 2},
@@ -66,6 +70,7 @@ struct FlagOption {
     int32_t* field;  // nullptr: accepted, changes nothing
 };
 
+// clang-format off
 const FlagOption flag_options[] = {
     {"-flip",   &settings.display_swap},
     {"-fixpal", &settings.brightness_hack},
@@ -73,6 +78,7 @@ const FlagOption flag_options[] = {
     {"-debug",  &settings.debug_viewers},
     {"-stdout", nullptr},
 };
+// clang-format on
 
 [[noreturn]] void print_usage_and_exit() {
     for (const char* line : usage_lines) fputs(line, stdout);
@@ -111,16 +117,25 @@ void set_display(const char* word) {
     }
 }
 
-void set_display_mode(const char* word) { apply_named(display_modes, word, &settings.display_mode); }
-void set_palette_mode(const char* word) { apply_named(palette_modes, word, &settings.palette_mode); }
-void set_frame_skip(const char* word) { apply_number(word, 9, &settings.frame_skip); }
-void set_brightness(const char* word) { apply_number(word, 127, &settings.brightness); }
+void set_display_mode(const char* word) {
+    apply_named(display_modes, word, &settings.display_mode);
+}
+void set_palette_mode(const char* word) {
+    apply_named(palette_modes, word, &settings.palette_mode);
+}
+void set_frame_skip(const char* word) {
+    apply_number(word, 9, &settings.frame_skip);
+}
+void set_brightness(const char* word) {
+    apply_number(word, 127, &settings.brightness);
+}
 
 struct ValueOption {
     const char* name;
     void (*apply)(const char* value);
 };
 
+// clang-format off
 const ValueOption value_options[] = {
     {"-display", set_display},
     {"-dspmode", set_display_mode},
@@ -128,6 +143,7 @@ const ValueOption value_options[] = {
     {"-frmskp",  set_frame_skip},
     {"-brite",   set_brightness},
 };
+// clang-format on
 
 const ValueOption* find_value_option(const char* word) {
     for (const ValueOption& v : value_options)

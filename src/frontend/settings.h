@@ -3,11 +3,13 @@
 
 #include <cstdint>
 
+// clang-format off
 enum PadInput {
     PAD_LU, PAD_LD, PAD_LL, PAD_LR, PAD_RU, PAD_RD, PAD_RL, PAD_RR,
     PAD_BA, PAD_BB, PAD_ST, PAD_SL, PAD_TL, PAD_TR,
     PAD_INPUT_COUNT
 };
+// clang-format on
 
 struct Settings {
     int32_t key_map[PAD_INPUT_COUNT];  // stored key numbers, 1 to 114

@@ -8,5 +8,5 @@ using AlertFunction = int (*)(const char* s1, const char* s2, const char* s3, co
 using FileSelectFunction = int (*)(const char* message, char* path, const char* ext, int size,
                                    int w, int h);
 
-extern AlertFunction gui_alert;              // Allegro's alert
-extern FileSelectFunction gui_file_select;   // Allegro's file_select_ex
+extern AlertFunction gui_alert;             // Allegro's alert
+extern FileSelectFunction gui_file_select;  // Allegro's file_select_ex

@@ -10,7 +10,8 @@ int legacy_key_to_allegro(int code) {
 
 int allegro_key_to_legacy(int scancode) {
     if (scancode >= 1 && scancode < LEGACY_KEY_MODIFIERS) return scancode;
-    if (scancode >= KEY_MODIFIERS && scancode < KEY_MODIFIERS + (LEGACY_KEY_MAX - LEGACY_KEY_MODIFIERS))
+    if (scancode >= KEY_MODIFIERS &&
+        scancode < KEY_MODIFIERS + (LEGACY_KEY_MAX - LEGACY_KEY_MODIFIERS))
         return LEGACY_KEY_MODIFIERS + (scancode - KEY_MODIFIERS);
     return 0;
 }

@@ -4,7 +4,7 @@
 // This is the one place that maps a stored number onto Allegro's key array.
 #pragma once
 
-constexpr int LEGACY_KEY_MAX = 115;       // codes 1 to 114
+constexpr int LEGACY_KEY_MAX = 115;        // codes 1 to 114
 constexpr int LEGACY_KEY_MODIFIERS = 103;  // left shift in the old numbering
 
 // Index into Allegro's key array for a stored key number, or -1 for none.

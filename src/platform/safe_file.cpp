@@ -172,6 +172,7 @@ namespace {
 
 // A packfile over the new file's stream, so Allegro writes into the file we
 // created rather than opening a name of its own.
+// clang-format off
 int stream_close(void*) { return 0; }  // the replacing file closes the stream
 int stream_getc(void* f) { return fgetc(static_cast<FILE*>(f)); }
 int stream_ungetc(int c, void* f) { return ungetc(c, static_cast<FILE*>(f)); }
@@ -189,6 +190,7 @@ int stream_error(void* f) { return ferror(static_cast<FILE*>(f)); }
 PACKFILE_VTABLE stream_vtable = {stream_close, stream_getc,  stream_ungetc,
                                  stream_read,  stream_putc,  stream_write,
                                  stream_seek,  stream_eof,   stream_error};
+// clang-format on
 
 }  // namespace
 

@@ -1,12 +1,13 @@
 // Characters, background-map segments and the background worlds: the cached
 // 512 x 512 picture of each segment and the copies out of it into an eye image.
+#include "video/backgrounds.h"
+
 #include <algorithm>
 #include <cstring>
 
 #include "bus/memory_map.h"
 #include "cpu/sign_extend.h"
 #include "frontend/settings.h"
-#include "video/backgrounds.h"
 #include "video/masked_copy.h"
 #include "video/objects.h"
 

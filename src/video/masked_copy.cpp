@@ -2,9 +2,9 @@
 // bitmaps (the same clipping, index 0 left out), eight pixels at a time.
 // Allegro's own loop branches on every pixel, and with the mixed pixels of
 // real backgrounds that costs several times more than the whole frame may.
-#include <cstring>
-
 #include "video/masked_copy.h"
+
+#include <cstring>
 
 namespace {
 

@@ -2,6 +2,8 @@
 // grid of characters, bus memory from address 0 in the frame buffers' column
 // layout, and the sheet of all 2048 characters. Each draws into a bitmap of
 // its own, shows it on screen and saves it on P.
+#include "video/memory_viewers.h"
+
 #include <allegro.h>
 
 #include <algorithm>
@@ -11,10 +13,8 @@
 #include "bus/memory_map.h"
 #include "frontend/settings.h"
 #include "video/backgrounds.h"
-#include "video/memory_viewers.h"
 #include "video/render.h"
 #include "video/viewer_io.h"
-
 
 namespace {
 

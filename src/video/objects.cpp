@@ -1,11 +1,12 @@
 // Objects (the 8 x 8 characters of the object worlds) and the frame-buffer
 // overlay that lays the game's own drawing over the eye images.
+#include "video/objects.h"
+
 #include "bus/memory_map.h"
 #include "cpu/sign_extend.h"
 #include "frontend/settings.h"
 #include "video/backgrounds.h"
 #include "video/masked_copy.h"
-#include "video/objects.h"
 
 namespace {
 

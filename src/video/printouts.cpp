@@ -7,8 +7,8 @@
 
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
-#include "video/render.h"
 #include "video/backgrounds.h"
+#include "video/render.h"
 
 namespace {
 

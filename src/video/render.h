@@ -19,10 +19,14 @@ constexpr int SCREEN_H_VB = 224;
 enum Eye { EYE_NONE = 0, EYE_LEFT = 1, EYE_RIGHT = 2 };
 
 // Display modes 1 to 5 draw both eyes; 0, and any unknown mode, the left only.
-inline bool stereo_display_mode(int mode) { return mode >= 1 && mode <= 5; }
+inline bool stereo_display_mode(int mode) {
+    return mode >= 1 && mode <= 5;
+}
 
 // VIP memory is little-endian halfwords.
-inline uint16_t read_le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
+inline uint16_t read_le16(const uint8_t* p) {
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
+}
 
 extern const uint32_t chr_table_offset[4];
 

@@ -1,12 +1,13 @@
 // Shades from the brightness registers, the display modes' composition and
 // the P-key screenshots.
+#include "video/screen_output.h"
+
 #include <algorithm>
 #include <cstdio>
 
 #include "bus/memory_map.h"
 #include "frontend/settings.h"
 #include "platform/safe_file.h"
-#include "video/screen_output.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
 // The viewer menu of a "-debug" run: one key opens a viewer, a print-out or
 // the display-mode chooser, and Esc or Q ends the run.
 
+#include "video/viewer_menu.h"
+
 #include <allegro.h>
 
 #include "frontend/settings.h"
@@ -9,7 +11,6 @@
 #include "video/printouts.h"
 #include "video/render.h"
 #include "video/viewer_io.h"
-#include "video/viewer_menu.h"
 #include "video/vip_viewers.h"
 
 namespace {
