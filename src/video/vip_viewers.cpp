@@ -1,6 +1,8 @@
 // The object-group, background-segment and world viewers: the VIP's own
 // pictures one at a time, drawn with the renderer's operations and the
 // viewers' fixed palette maps, each saved as a BMP picture on P.
+#include "video/vip_viewers.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -11,7 +13,6 @@
 #include "video/objects.h"
 #include "video/render.h"
 #include "video/viewer_io.h"
-#include "video/vip_viewers.h"
 
 namespace {
 
@@ -55,6 +56,14 @@ bool next_picture_wanted(BITMAP* picture, const char* file_name) {
     }
 }
 
+// One picture of a viewer: its number written on the part that is shown,
+// shown, then the keys on it (P saves the whole picture as file_name).
+bool offer_picture(BITMAP* picture, BITMAP* shown, int number, const char* file_name) {
+    draw_number(shown, number);
+    show_picture(shown);
+    return next_picture_wanted(picture, file_name);
+}
+
 }  // namespace
 
 int draw_object_group(ObjectEntry* objects, BITMAP* target, int g) {
@@ -85,8 +94,8 @@ void view_object_groups() {
     if (!picture) return;
     // The number and the screen start at the renderer's margin.
     BITMAP* shown =
-        viewer_create_sub_bitmap(picture, IMAGE_MARGIN, IMAGE_MARGIN,
-                                     VIEWER_SIZE - IMAGE_MARGIN, VIEWER_SIZE - IMAGE_MARGIN);
+        viewer_create_sub_bitmap(picture, IMAGE_MARGIN, IMAGE_MARGIN, VIEWER_SIZE - IMAGE_MARGIN,
+                                 VIEWER_SIZE - IMAGE_MARGIN);
     if (!shown) {
         printf("Out of memory creating the viewer sub-bitmap\n");
         destroy_bitmap(picture);
@@ -100,9 +109,7 @@ void view_object_groups() {
     for (int g = 3; g >= 0; g--) {
         clear_bitmap(picture);
         if (!draw_object_group(objects.data(), picture, g)) break;
-        draw_number(shown, g);
-        show_picture(shown);
-        if (!next_picture_wanted(picture, "obj1.bmp")) break;
+        if (!offer_picture(picture, shown, g, "obj1.bmp")) break;
     }
     destroy_bitmap(shown);
     destroy_bitmap(picture);
@@ -117,11 +124,9 @@ void view_bg_segments() {
     for (int s = 0; s < BG_SEGMENT_COUNT; s++) {
         clear_bitmap(picture);
         draw_bg_segment(s, picture);
-        draw_number(picture, s);
-        show_picture(picture);
         char name[32];
         snprintf(name, sizeof name, "bg_map%d.bmp", s);
-        if (!next_picture_wanted(picture, name)) break;
+        if (!offer_picture(picture, picture, s, name)) break;
     }
     destroy_bitmap(picture);
 }
@@ -136,11 +141,9 @@ void view_worlds() {
         clear_bitmap(picture);
         decode_world(n, worlds);
         draw_world(n, worlds, picture, EYE_NONE);
-        draw_number(picture, n);
-        show_picture(picture);
         char name[32];
         snprintf(name, sizeof name, "world%d.bmp", n);
-        if (!next_picture_wanted(picture, name)) break;
+        if (!offer_picture(picture, picture, n, name)) break;
     }
     destroy_bitmap(picture);
 }

@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui_hooks.h"
+#include "alert_checks.h"
+#include "gui_spies.h"
 #include "test_machine.h"
 
 namespace {
@@ -77,44 +78,13 @@ TEST(RomInfoTest, LinesShowTheHeaderFields) {
     }
 }
 
-struct AlertCall {
-    int calls = 0;
-    std::string s1, s2, s3, b1;
-    bool b2_null = false;
-    int c1 = -1, c2 = -1;
-};
-AlertCall alert_call;
-
-int spy_alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
-              int c1, int c2) {
-    alert_call.calls++;
-    alert_call.s1 = s1;
-    alert_call.s2 = s2;
-    alert_call.s3 = s3;
-    alert_call.b1 = b1;
-    alert_call.b2_null = b2 == nullptr;
-    alert_call.c1 = c1;
-    alert_call.c2 = c2;
-    return 1;
-}
-
 TEST(RomInfoTest, BoxShowsTheThreeLinesWithOneButton) {
     install_rom(image_with_header(1024, cases[0].header));
-    AlertFunction saved = gui_alert;
-    gui_alert = spy_alert;
-    alert_call = AlertCall{};
+    GuiSpies spies;
     int result = show_rom_info();
-    gui_alert = saved;
 
     EXPECT_EQ(result, 1);  // the alert's answer, which the menu takes as D_CLOSE
-    EXPECT_EQ(alert_call.calls, 1);
-    EXPECT_EQ(alert_call.s1, cases[0].title);
-    EXPECT_EQ(alert_call.s2, cases[0].maker);
-    EXPECT_EQ(alert_call.s3, cases[0].game);
-    EXPECT_EQ(alert_call.b1, "Ok!");
-    EXPECT_TRUE(alert_call.b2_null);
-    EXPECT_EQ(alert_call.c1, 1);
-    EXPECT_EQ(alert_call.c2, 0);
+    expect_ok_alert(cases[0].title, cases[0].maker, cases[0].game);
 }
 
 }  // namespace

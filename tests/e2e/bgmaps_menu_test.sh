@@ -4,12 +4,9 @@
 # back to the menu, and Ctrl-X ends the program.
 source "$(dirname "$0")/e2e_common.sh"
 
-# A whole 512 x 512 8-bit BMP: header, palette, pixels.
-VIEWER_BMP_BYTES=$((14 + 40 + 256 * 4 + 512 * 512))
+VIEWER_BMP_BYTES=$(bmp_bytes 512 512)
 
-make_rom demo demo.vb
-start_tolvex demo.vb
-wait_for_window
+start_game demo
 sleep 0.5
 escape_to_menu 30
 
@@ -17,7 +14,7 @@ menu_item d v b
 shot "segment0"
 tap_until_file p bg_map0.bmp 10
 wait_for_size bg_map0.bmp "$VIEWER_BMP_BYTES" 10
-[ "$(probe bg_map0.bmp | head -1)" = 512x512 ] || fail "bg_map0.bmp is not 512 x 512"
+expect_bmp_size bg_map0.bmp 512 512
 # The checker through the viewers' fixed maps: cells with value 1 are
 # index 2, cells with value 2 index 3 (squares of 4 x 4 cells).
 expect_index bg_map0.bmp 100 100 2 "a colour-1 square of segment 0"

@@ -6,26 +6,8 @@
 # With a graphics mode that cannot be set the run fails as a normal one does.
 source "$(dirname "$0")/e2e_common.sh"
 
-MENU_VISIT_WINDOW='^Corvane v0\.35$'  # the program's menu after a run
-
-# The screen position of the 640 x 480 picture: PIC_X, PIC_Y.
-picture_origin() {
-  local id end=$((SECONDS + 10))
-  while :; do
-    for id in $(xwininfo -root -tree 2>/dev/null | awk '/ 640x480[+]/ {print $1}'); do
-      if xwininfo -id "$id" 2>/dev/null | grep -q IsViewable; then
-        read -r PIC_X PIC_Y < <(xwininfo -id "$id" |
-          awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF} END {print x, y}')
-        return
-      fi
-    done
-    [ $SECONDS -lt $end ] || fail "no viewable 640x480 picture"
-    sleep 0.1
-  done
-}
-
-screen_rgb() {  # x y (in the picture)
-  python3 "$E2E_DIR/xshot.py" rgb $((PIC_X + $1)) $((PIC_Y + $2))
+screen_rgb() {  # x y (in the picture, found by find_picture)
+  python3 "$XSHOT" rgb $((PIC_X + $1)) $((PIC_Y + $2))
 }
 
 # The font's pixels at the corner of the first line, "Please chose:" of the
@@ -42,18 +24,14 @@ chooser_shown() {
     [ "$(screen_rgb 10 11)" = "$white" ]
 }
 
-wait_for_viewer_menu() {  # what
-  local end=$((SECONDS + 20))
-  until viewer_menu_shown; do
-    kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended before the viewer menu showed ($1)"
-    [ $SECONDS -lt $end ] || fail "the viewer menu did not show ($1)"
-    sleep 0.2
-  done
+wait_for_viewer_menu() {  # when
+  wait_until 20 "the viewer menu $1" viewer_menu_shown
 }
 
 # Presses the viewer's key, then P, until the picture appears; then Esc
-# back to the viewer menu.
-save_viewer_picture() {  # viewer-key file
+# back to the viewer menu, and the picture is checked to be a whole w x h
+# one at 8 bits.
+save_viewer_picture() {  # viewer-key file w h
   local tries=0
   rm -f "$2"
   until [ -e "$2" ]; do
@@ -67,30 +45,26 @@ save_viewer_picture() {  # viewer-key file
   done
   tap_key Escape
   wait_for_viewer_menu "after $1"
+  wait_for_size "$2" "$(bmp_bytes "$3" "$4")" 10
+  expect_bmp_size "$2" "$3" "$4"
 }
 
 # Ends the run from the viewer menu and leaves the program: Esc, then
 # Ctrl-X in the menu that follows a run.
 leave_viewer_menu() {
   tap_key Escape
-  wait_for_window "$MENU_VISIT_WINDOW"
+  wait_for_window "$MENU_WINDOW"
   sleep 1
-  xdotool key ctrl+x || fail "xdotool could not press ctrl+x"
-  wait_for_exit 15
-  [ "$STATUS" = 0 ] || fail "exit status $STATUS after leaving, expected 0"
+  quit_from_menu
 }
 
-make_rom demo demo.vb
-start_tolvex demo.vb -debug
-wait_for_window
-picture_origin
+start_game demo -debug
+find_picture
 wait_for_viewer_menu "at the start"
 
 # The character sheet: character 0 blank, 1 and 2 the demo's solid colours
 # 1 and 2, the lower half empty; in the palette of the run.
-save_viewer_picture c chr1.bmp
-wait_for_size chr1.bmp $((14 + 40 + 256 * 4 + 512 * 512)) 10
-[ "$(probe chr1.bmp | head -1)" = "512x512" ] || fail "chr1.bmp is not 512x512"
+save_viewer_picture c chr1.bmp 512 512
 expect_index chr1.bmp 0 0 1 "character 0"
 expect_index chr1.bmp 8 0 2 "character 1, solid colour 1"
 expect_index chr1.bmp 23 7 3 "character 2, solid colour 2"
@@ -101,8 +75,7 @@ colours=$(probe chr1.bmp 0 0 8 0 16 0 | tail -n +2 | cut -d' ' -f2- | tr '\n' '/
 
 # The ROM grid: cell (r, c) of 80 x 60 shows the 16 bytes from
 # 16 (80 r + c) of the ROM (mirrored), lowest bits of each halfword left.
-save_viewer_picture r rom1.bmp
-wait_for_size rom1.bmp $((14 + 40 + 256 * 4 + 640 * 480)) 10
+save_viewer_picture r rom1.bmp 640 480
 python3 - demo.vb rom1.bmp <<'EOF' || fail "rom1.bmp does not show the ROM as its grid"
 import struct, sys
 rom = open(sys.argv[1], "rb").read()
@@ -126,9 +99,7 @@ EOF
 # The memory view replaces rom1.bmp: 512 x 256, frame buffer 0 (empty) in
 # the first 384 columns, then character table 0: column 384 holds characters
 # 0 to 3, eight pixel rows per halfword.
-save_viewer_picture a rom1.bmp
-wait_for_size rom1.bmp $((14 + 40 + 256 * 4 + 512 * 256)) 10
-[ "$(probe rom1.bmp | head -1)" = "512x256" ] || fail "rom1.bmp is not the 512x256 memory view"
+save_viewer_picture a rom1.bmp 512 256
 expect_index rom1.bmp 0 0 1 "empty frame buffer"
 expect_index rom1.bmp 383 255 1 "empty frame buffer"
 expect_index rom1.bmp 384 0 1 "character 0"
@@ -138,21 +109,16 @@ expect_index rom1.bmp 384 191 3 "character 2"
 # The chooser: 3 runs the frame loop in Over/Under; its screenshot is the two
 # eye pictures one above the other. Esc gives the viewer menu back.
 tap_key d
-end=$((SECONDS + 10))
-until chooser_shown; do
-  [ $SECONDS -lt $end ] || fail "no display-mode chooser after D"
-  sleep 0.2
-done
+wait_until 10 "the display-mode chooser after D" chooser_shown
 tap_key 3
-tap_until_file p dsp0.bmp 20
-wait_for_size dsp0.bmp $((14 + 40 + 256 * 4 + 384 * 448)) 10
-[ "$(probe dsp0.bmp | head -1)" = "384x448" ] || fail "the frame loop did not run in display mode 3"
+first_screenshot "$(bmp_bytes 384 448)"
+expect_bmp_size dsp0.bmp 384 448 "in display mode 3"
 expect_index dsp0.bmp 4 4 2 "checker square, upper picture"
 expect_index dsp0.bmp 4 228 2 "checker square, lower picture"
 sleep 1
 tap_key Escape
 wait_for_viewer_menu "after the frame loop"
-save_viewer_picture c chr1.bmp  # the menu takes keys again
+save_viewer_picture c chr1.bmp 512 512  # the menu takes keys again
 
 leave_viewer_menu
 
@@ -161,10 +127,8 @@ leave_viewer_menu
 printf 'platform=0001\nscrmode=0005\n' > options.dat
 rm -f ./*.bmp
 start_tolvex demo.vb -debug
-wait_for_window "$MENU_VISIT_WINDOW"
+wait_for_window "$MENU_WINDOW"
 grep -qx "Screen faild to initialize, exiting" out.log || fail "no failure message with -debug"
 sleep 1
-xdotool key ctrl+x || fail "xdotool could not press ctrl+x"
-wait_for_exit 15
-[ "$STATUS" = 0 ] || fail "exit status $STATUS after Ctrl-X, expected 0"
+quit_from_menu
 echo "PASS"

@@ -53,6 +53,18 @@ start_tolvex() {  # args...
   TOLVEX_PID=$!
 }
 
+# Polls the command until it succeeds; fails when the program ends first or
+# the seconds pass (keeping a picture of the screen, see shot).
+wait_until() {  # seconds what command...
+  local seconds=$1 what=$2 end=$((SECONDS + $1))
+  shift 2
+  until "$@"; do
+    kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended while waiting for $what"
+    [ $SECONDS -lt $end ] || { shot "timeout"; fail "gave up waiting for $what after $seconds s"; }
+    sleep 0.1
+  done
+}
+
 # Waits until the program shows a window of this name (default: the
 # emulation run's; a menu visit calls its window "Corvane v0.35").
 # GFX_AUTODETECT may pick the full-screen X driver, which shows a nameless
@@ -75,30 +87,46 @@ wait_for_window() {  # [name regex]
   done
 }
 
+# Builds the test cartridge of this kind as <kind>.vb and runs it until its
+# window shows.
+start_game() {  # kind [tolvex args...]
+  local kind=$1
+  shift
+  make_rom "$kind" "$kind.vb"
+  start_tolvex "$kind.vb" "$@"
+  wait_for_window
+}
+
 tap_key() {  # keysym [seconds held]
   xdotool keydown "$1" && sleep "${2:-0.2}" && xdotool keyup "$1" || fail "xdotool could not press $1"
 }
 
-# Presses the key until the file appears: the first press can come before the
-# program reads the keyboard. After more than one press a later press may
-# still be writing a file of its own, so there is a pause for it to land
-# before the caller counts files (see next_screenshot).
-tap_until_file() {  # keysym file seconds
-  local end=$((SECONDS + $3)) wait_end presses=0
+# Presses the key until the command succeeds, again after each wait without
+# it: the first press can come before the program reads the keyboard. The
+# number of presses goes to PRESSES.
+tap_until() {  # keysym seconds wait what command...
+  local key=$1 seconds=$2 pause=$3 what=$4 end=$((SECONDS + $2)) wait_end
+  shift 4
+  PRESSES=0
   while :; do
-    tap_key "$1"
-    presses=$((presses + 1))
-    wait_end=$((SECONDS + 2))
+    tap_key "$key"
+    PRESSES=$((PRESSES + 1))
+    wait_end=$((SECONDS + pause))
     while [ $SECONDS -lt $wait_end ]; do
-      if [ -e "$2" ]; then
-        [ $presses -gt 1 ] && sleep 2
-        return
-      fi
-      kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended before $2 was written"
+      "$@" && return
+      kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended after $key, with no $what"
       sleep 0.1
     done
-    [ $SECONDS -lt $end ] || fail "$2 not written within $3 s of pressing $1"
+    [ $SECONDS -lt $end ] || fail "no $what within $seconds s of pressing $key"
   done
+}
+
+# Presses the key until the file appears. After more than one press a later
+# press may still be writing a file of its own, so there is a pause for it
+# to land before the caller counts files (see next_screenshot).
+tap_until_file() {  # keysym file seconds
+  tap_until "$1" "$3" 2 "$2 written" test -e "$2"
+  if [ "$PRESSES" -gt 1 ]; then sleep 2; fi
 }
 
 # The number of screenshots (dsp*.bmp) in the working directory.
@@ -119,13 +147,12 @@ next_screenshot() {  # bytes seconds
   wait_for_size "$SHOT" "$1" "$2"
 }
 
+file_has_bytes() {  # file bytes
+  [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -ge "$2" ]
+}
+
 wait_for_size() {  # file bytes seconds
-  local end=$((SECONDS + $3))
-  while [ "$(stat -c %s "$1" 2>/dev/null || echo 0)" -lt "$2" ]; do
-    kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended before $1 was written"
-    [ $SECONDS -lt $end ] || fail "$1 not written (or short) within $3 s"
-    sleep 0.1
-  done
+  wait_until "$3" "$1 of $2 bytes" file_has_bytes "$1" "$2"
 }
 
 # Waits for the program to end; its exit status goes to STATUS.
@@ -140,8 +167,20 @@ wait_for_exit() {  # seconds
   TOLVEX_PID=
 }
 
-# The picture of display mode 0 as an 8-bit BMP: header, palette, 384 x 224.
-MODE0_BMP_BYTES=$((14 + 40 + 256 * 4 + 384 * 224))
+# The size of a whole w x h picture saved at 8 bits: headers, palette, pixels.
+bmp_bytes() {  # w h
+  echo $((14 + 40 + 256 * 4 + $1 * $2))
+}
+
+# The picture of display mode 0.
+MODE0_BMP_BYTES=$(bmp_bytes 384 224)
+
+# P pressed until the game's first screenshot, dsp0.bmp, is there whole (of
+# display mode 0 unless bytes says otherwise).
+first_screenshot() {  # [bytes]
+  tap_until_file p dsp0.bmp 20
+  wait_for_size dsp0.bmp "${1:-$MODE0_BMP_BYTES}" 20
+}
 
 # Palette index and colour at each point: "index r g b" per line.
 probe() {  # file x y [x y ...]
@@ -152,6 +191,20 @@ expect_index() {  # file x y index what
   local got
   got=$(probe "$1" "$2" "$3" | sed -n 2p | cut -d' ' -f1)
   [ "$got" = "$4" ] || fail "$1 ($2, $3), $5: palette index $got, expected $4"
+}
+
+expect_bmp_size() {  # file w h [when]
+  local size
+  size=$(probe "$1" | head -1)
+  [ "$size" = "$2x$3" ] || fail "$1 is $size${4:+ $4}, expected $2x$3"
+}
+
+# The pad cartridge draws a block while A is held, and it stays: the next
+# screenshot at a point inside it, palette index 4 with the block and 1
+# (the background) without.
+expect_pad_block() {  # index what
+  next_screenshot "$MODE0_BMP_BYTES" 20
+  expect_index "$SHOT" 40 40 "$1" "$2"
 }
 
 # --- The menu -----------------------------------------------------------
@@ -203,12 +256,7 @@ text_in_box() {  # text x y w h [rows]
 }
 
 wait_for_text() {  # text seconds what
-  local end=$((SECONDS + $2))
-  until text_shown "$1"; do
-    kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended before showing $3"
-    [ $SECONDS -lt $end ] || { shot "no-text"; fail "$3 ('$1') not on screen within $2 s"; }
-    sleep 0.3
-  done
+  wait_until "$2" "$3 ('$1') on screen" text_shown "$1"
 }
 
 expect_no_text() {  # text what
@@ -232,24 +280,18 @@ wait_for_menu() {  # [seconds]
   wait_for_text "&File" "${1:-20}" "the menu bar"
 }
 
+menu_window_exists() {
+  xdotool search --name "$MENU_WINDOW" >/dev/null 2>&1
+}
+menu_window_gone() {
+  ! menu_window_exists
+}
+
 # Esc ends the emulation run and opens the menu; it is pressed again until
-# the menu shows (a first press can come before the run reads the keyboard,
-# and Esc in the menu itself does nothing).
+# the menu's window is there (Esc in the menu itself does nothing).
 escape_to_menu() {  # seconds
-  local end=$((SECONDS + $1)) wait_end
-  while :; do
-    tap_key Escape
-    wait_end=$((SECONDS + 3))
-    while [ $SECONDS -lt $wait_end ]; do
-      if xdotool search --name "$MENU_WINDOW" >/dev/null 2>&1; then
-        wait_for_menu 20
-        return
-      fi
-      kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended after Esc instead of opening the menu"
-      sleep 0.1
-    done
-    [ $SECONDS -lt $end ] || fail "no menu within $1 s of Esc"
-  done
+  tap_until Escape "$1" 3 menu menu_window_exists
+  wait_for_menu 20
 }
 
 # Opens a menu of the bar by its hot key, then runs its item by the item's;
@@ -292,11 +334,6 @@ quit_from_menu() {
 
 # Waits until the game runs again after a menu visit: its window is back.
 wait_for_game() {
-  local end=$((SECONDS + 20))
-  while xdotool search --name "$MENU_WINDOW" >/dev/null 2>&1; do
-    kill -0 "$TOLVEX_PID" 2>/dev/null || fail "tolvex ended instead of going back to the game"
-    [ $SECONDS -lt $end ] || fail "the menu did not give way to the game within 20 s"
-    sleep 0.1
-  done
+  wait_until 20 "the game in place of the menu" menu_window_gone
   wait_for_window
 }

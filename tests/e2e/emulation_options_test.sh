@@ -8,12 +8,9 @@ source "$(dirname "$0")/e2e_common.sh"
 LIST_BOX=(120 63 111 11)
 LIST_X=170 LIST_Y=68 OK_X=115 OK_Y=157 CANCEL_X=197 CANCEL_Y=157
 
-make_rom demo demo.vb
-start_tolvex demo.vb
-wait_for_window
-tap_until_file p dsp0.bmp 20
-wait_for_size dsp0.bmp "$MODE0_BMP_BYTES" 20
-[ "$(probe dsp0.bmp | head -1)" = 384x224 ] || fail "the first screenshot is not 384x224"
+start_game demo
+first_screenshot
+expect_bmp_size dsp0.bmp 384 224
 
 escape_to_menu 20
 menu_item o e
@@ -28,8 +25,8 @@ click_at $OK_X $OK_Y
 expect_no_text "Emulation Options" "the dialog after Ok!"
 menu_item e r
 wait_for_game
-next_screenshot $((14 + 40 + 256 * 4 + 768 * 224)) 20
-[ "$(probe "$SHOT" | head -1)" = 768x224 ] || fail "$SHOT is $(probe "$SHOT" | head -1) after Side by Side, expected 768x224"
+next_screenshot "$(bmp_bytes 768 224)" 20
+expect_bmp_size "$SHOT" 768 224 "after Side by Side"
 expect_index "$SHOT" 4 4 2 "the left eye's checker"
 expect_index "$SHOT" $((384 + 4)) 4 2 "the right eye's checker"
 
@@ -44,8 +41,8 @@ text_in_box "Normal" "${LIST_BOX[@]}" || fail "Home did not select Normal"
 click_at $CANCEL_X $CANCEL_Y
 menu_item e r
 wait_for_game
-next_screenshot $((14 + 40 + 256 * 4 + 768 * 224)) 20
-[ "$(probe "$SHOT" | head -1)" = 768x224 ] || fail "Cancel changed the display mode"
+next_screenshot "$(bmp_bytes 768 224)" 20
+expect_bmp_size "$SHOT" 768 224 "after Cancel"
 
 escape_to_menu 20
 quit_from_menu

@@ -8,9 +8,7 @@ source "$(dirname "$0")/e2e_common.sh"
 BUTTON_A_BOX=(245 45 31 11 7)
 BUTTON_A_X=260 BUTTON_A_Y=50 OK_X=115 OK_Y=157
 
-make_rom pad pad.vb
-start_tolvex pad.vb
-wait_for_window
+start_game pad
 escape_to_menu 20
 
 menu_item o i
@@ -27,14 +25,11 @@ expect_no_text "Input Keys" "the dialog after Ok!"
 
 menu_item e r
 wait_for_game
-tap_until_file p dsp0.bmp 20
-wait_for_size dsp0.bmp "$MODE0_BMP_BYTES" 20
+first_screenshot
 tap_key m 0.5
-next_screenshot "$MODE0_BMP_BYTES" 20
-expect_index "$SHOT" 40 40 1 "the background after M, no longer button A"
+expect_pad_block 1 "the background after M, no longer button A"
 tap_key q 0.5
-next_screenshot "$MODE0_BMP_BYTES" 20
-expect_index "$SHOT" 40 40 4 "the block after Q, button A now"
+expect_pad_block 4 "the block after Q, button A now"
 
 escape_to_menu 20
 quit_from_menu

@@ -22,8 +22,7 @@ expect_no_text "&Emulation" "an enabled Emulation menu after a cancelled Load RO
 menu_item f l
 choose_file "$WORK/roms/demo.vb"
 wait_for_game
-tap_until_file p dsp0.bmp 20
-wait_for_size dsp0.bmp "$MODE0_BMP_BYTES" 20
+first_screenshot
 expect_index dsp0.bmp 4 4 2 "the demo's checker square in colour 1"
 expect_index dsp0.bmp 144 16 4 "the demo's title"
 

@@ -3,12 +3,8 @@
 # that the next screenshot shows and the one before did not.
 source "$(dirname "$0")/e2e_common.sh"
 
-make_rom pad pad.vb
-start_tolvex pad.vb
-wait_for_window
-
-tap_until_file p dsp0.bmp 20
-wait_for_size dsp0.bmp "$MODE0_BMP_BYTES" 20
+start_game pad
+first_screenshot
 expect_index dsp0.bmp 40 40 1 "no mark before A is pressed"
 
 tap_key m 0.5

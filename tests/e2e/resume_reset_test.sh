@@ -4,28 +4,22 @@
 # next screenshot still shows it, after a reset it is gone.
 source "$(dirname "$0")/e2e_common.sh"
 
-make_rom pad pad.vb
-start_tolvex pad.vb
-wait_for_window
+start_game pad
 # The first screenshot shows the keyboard is read before A is pressed.
-tap_until_file p dsp0.bmp 20
-wait_for_size dsp0.bmp "$MODE0_BMP_BYTES" 20
+first_screenshot
 expect_index dsp0.bmp 40 40 1 "the background before A"
 tap_key m 0.5
-next_screenshot "$MODE0_BMP_BYTES" 20
-expect_index "$SHOT" 40 40 4 "the block after A"
+expect_pad_block 4 "the block after A"
 
 escape_to_menu 20
 menu_item e r
 wait_for_game
-next_screenshot "$MODE0_BMP_BYTES" 20
-expect_index "$SHOT" 40 40 4 "the block after Resume Emulation"
+expect_pad_block 4 "the block after Resume Emulation"
 
 escape_to_menu 20
 menu_item d r
 wait_for_game
-next_screenshot "$MODE0_BMP_BYTES" 20
-expect_index "$SHOT" 40 40 1 "the background after Reset System"
+expect_pad_block 1 "the background after Reset System"
 
 escape_to_menu 20
 quit_from_menu

@@ -3,14 +3,9 @@
 # makes the demo swap the checker's colours in the next screenshot.
 source "$(dirname "$0")/e2e_common.sh"
 
-make_rom demo demo.vb
-start_tolvex demo.vb
-wait_for_window
-
-tap_until_file p dsp0.bmp 20
-wait_for_size dsp0.bmp "$MODE0_BMP_BYTES" 20
-size=$(probe dsp0.bmp | head -1)
-[ "$size" = "384x224" ] || fail "dsp0.bmp is $size, expected 384x224"
+start_game demo
+first_screenshot
+expect_bmp_size dsp0.bmp 384 224
 
 # Palette index = VIP colour + 1; shades 21, 42, 63 scale to 85, 170, 255.
 expect_index dsp0.bmp 4 4 2 "checker square in colour 1"

@@ -4,11 +4,8 @@
 # from the next screenshot.
 source "$(dirname "$0")/e2e_common.sh"
 
-make_rom pad pad.vb
-start_tolvex pad.vb
-wait_for_window
-tap_until_file p dsp0.bmp 20
-wait_for_size dsp0.bmp "$MODE0_BMP_BYTES" 20
+start_game pad
+first_screenshot
 expect_index dsp0.bmp 40 40 1 "the background before A"
 
 escape_to_menu 20
@@ -22,8 +19,7 @@ menu_item e r
 wait_for_game
 
 tap_key m 0.5
-next_screenshot "$MODE0_BMP_BYTES" 20
-expect_index "$SHOT" 40 40 4 "the block after A"
+expect_pad_block 4 "the block after A"
 
 escape_to_menu 20
 menu_item e d
@@ -32,8 +28,7 @@ choose_file "$WORK/before.vbs"
 text_shown "&File" || fail "no menu after loading"
 menu_item e r
 wait_for_game
-next_screenshot "$MODE0_BMP_BYTES" 20
-expect_index "$SHOT" 40 40 1 "the background after loading the state saved before A"
+expect_pad_block 1 "the background after loading the state saved before A"
 
 escape_to_menu 20
 quit_from_menu

@@ -3,15 +3,15 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "alert_checks.h"
 #include "frontend/droplist.h"
 #include "frontend/key_names.h"
-#include "platform/gui_hooks.h"
+#include "gui_spies.h"
+#include "headless_allegro.h"
 #include "settings_checks.h"
 #include "test_files.h"
 
@@ -65,7 +65,6 @@ std::vector<int> mode_results;  // results of the successive mode switches
 int select_result = 1;
 int select_card, select_w, select_h, select_depth;  // what the user picks
 int seen_card, seen_w, seen_h, seen_depth;          // what the selector was given
-std::vector<std::vector<std::string>> alerts;
 
 int scripted_select(int* card, int* w, int* h, int* depth) {
     events.push_back("select");
@@ -89,16 +88,11 @@ int scripted_set_mode(int card, int w, int h, int v_w, int v_h) {
     return n < mode_results.size() ? mode_results[n] : -1;
 }
 
-const char* text_or_null(const char* s) {
-    return s ? s : "(null)";
-}
-
+// The alert spy, with its place among the other calls.
 int scripted_alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
                    int c1, int c2) {
     events.push_back("alert");
-    alerts.push_back({text_or_null(s1), text_or_null(s2), text_or_null(s3), text_or_null(b1),
-                      text_or_null(b2), std::to_string(c1), std::to_string(c2)});
-    return 1;
+    return spy_alert(s1, s2, s3, b1, b2, c1, c2);
 }
 
 // Every test changes the static dialogs, the settings, the key array or the
@@ -106,8 +100,7 @@ int scripted_alert(const char* s1, const char* s2, const char* s3, const char* b
 class DialogsTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-        set_color_depth(8);
+        start_headless_allegro();
         saved_settings_ = settings;
         set_default_options();
         memcpy(saved_input_, input_dialog, sizeof saved_input_);
@@ -115,7 +108,6 @@ class DialogsTest : public ::testing::Test {
         saved_wait_ = key_capture_wait;
         saved_select_ = video_mode_select;
         saved_set_mode_ = video_set_mode;
-        saved_alert_ = gui_alert;
         key_capture_wait = scripted_wait;
         video_mode_select = scripted_select;
         video_set_mode = scripted_set_mode;
@@ -127,7 +119,6 @@ class DialogsTest : public ::testing::Test {
         events.clear();
         mode_calls.clear();
         mode_results.clear();
-        alerts.clear();
         select_result = 1;
     }
 
@@ -136,7 +127,6 @@ class DialogsTest : public ::testing::Test {
         key_capture_wait = saved_wait_;
         video_mode_select = saved_select_;
         video_set_mode = saved_set_mode_;
-        gui_alert = saved_alert_;
         memcpy(input_dialog, saved_input_, sizeof saved_input_);
         memcpy(options_dialog, saved_options_, sizeof saved_options_);
         settings = saved_settings_;
@@ -168,7 +158,7 @@ class DialogsTest : public ::testing::Test {
     PollWaitFunction saved_wait_ = nullptr;
     ModeSelectFunction saved_select_ = nullptr;
     SetModeFunction saved_set_mode_ = nullptr;
-    AlertFunction saved_alert_ = nullptr;
+    GuiSpies spies_;  // gui_alert is scripted_alert in each test
 };
 
 // --- key_names -----------------------------------------------------------
@@ -513,7 +503,7 @@ TEST_F(DialogsTest, WorkingSwitchStoresTheModeAndIgnoresTheDepth) {
     EXPECT_EQ(mode_calls[0].v_w, 0);
     EXPECT_EQ(mode_calls[0].v_h, 0);
     EXPECT_EQ(get_color_depth(), 8);
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(alert_spy.calls, 0);
     EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT_WINDOWED);
     EXPECT_EQ(settings.screen_w, 800);
     EXPECT_EQ(settings.screen_h, 600);
@@ -534,9 +524,7 @@ TEST_F(DialogsTest, FailedSwitchRestoresTheOldModeBeforeTheAlert) {
     EXPECT_EQ(mode_calls[1].card, GFX_AUTODETECT);
     EXPECT_EQ(mode_calls[1].w, 320);
     EXPECT_EQ(mode_calls[1].h, 200);
-    ASSERT_EQ(alerts.size(), 1u);
-    EXPECT_EQ(alerts[0], (std::vector<std::string>{"Error settings graphics mode!", "(null)",
-                                                   "(null)", "Ok!", "(null)", "1", "0"}));
+    expect_ok_alert("Error settings graphics mode!", nullptr, nullptr);
     // The choice is kept, so "&Save Options" writes it.
     EXPECT_EQ(settings.gfx_card, GFX_AUTODETECT_FULLSCREEN);
     EXPECT_EQ(settings.screen_w, 1024);
@@ -565,7 +553,7 @@ TEST_F(DialogsTest, FailedSwitchFallsBackToTheModeInForce) {
     EXPECT_EQ(mode_calls[2].card, GFX_AUTODETECT_WINDOWED);
     EXPECT_EQ(mode_calls[2].w, 640);
     EXPECT_EQ(mode_calls[2].h, 480);
-    EXPECT_EQ(alerts.size(), 1u);
+    EXPECT_EQ(alert_spy.calls, 1);
 }
 
 TEST_F(DialogsTest, NoModeAtAllClosesWithoutDrawing) {
@@ -576,7 +564,7 @@ TEST_F(DialogsTest, NoModeAtAllClosesWithoutDrawing) {
     std::string out = capture_stdout([] { EXPECT_EQ(menu_video(), D_CLOSE); });
     EXPECT_EQ(out, "Error settings graphics mode!\n");
     EXPECT_EQ(mode_calls.size(), 2u);  // no mode was in force to try as well
-    EXPECT_TRUE(alerts.empty());
+    EXPECT_EQ(alert_spy.calls, 0);
     EXPECT_EQ(settings.screen_w, 1024);
 }
 

@@ -3,10 +3,10 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
+
+#include "headless_allegro.h"
 
 namespace {
 
@@ -52,18 +52,15 @@ int scripted_y() {
 class DroplistTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-        set_color_depth(8);
-        canvas_ = create_bitmap(160, 120);
-        clear_to_color(canvas_, PAPER);
-        saved_screen_ = screen;
-        screen = canvas_;
+        start_headless_allegro();
         saved_b_ = gui_mouse_b;
         saved_x_ = gui_mouse_x;
         saved_y_ = gui_mouse_y;
         gui_mouse_b = scripted_b;
         gui_mouse_x = scripted_x;
         gui_mouse_y = scripted_y;
+        ASSERT_TRUE(stand_in_screen_start(&screen_, 160, 120, PAPER));
+        canvas_ = screen_.bitmap;
         script.clear();
         cursor = -1;
         open_at_poll.clear();
@@ -77,8 +74,7 @@ class DroplistTest : public ::testing::Test {
         gui_mouse_b = saved_b_;
         gui_mouse_x = saved_x_;
         gui_mouse_y = saved_y_;
-        screen = saved_screen_;
-        destroy_bitmap(canvas_);
+        stand_in_screen_stop(&screen_);
     }
 
     int send(int msg, int c = 0) { return d_droplist_proc(msg, &list_, c); }
@@ -118,8 +114,8 @@ class DroplistTest : public ::testing::Test {
     }
 
     DIALOG list_{};
-    BITMAP* canvas_ = nullptr;
-    BITMAP* saved_screen_ = nullptr;
+    StandInScreen screen_;
+    BITMAP* canvas_ = nullptr;  // the screen the list draws on
     int (*saved_b_)() = nullptr;
     int (*saved_x_)() = nullptr;
     int (*saved_y_)() = nullptr;

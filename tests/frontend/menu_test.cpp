@@ -3,79 +3,26 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "alert_checks.h"
 #include "bus/memory_map.h"
 #include "cart/rom_info.h"
 #include "frontend/dialogs.h"
 #include "frontend/options_file.h"
 #include "frontend/settings.h"
 #include "frontend/state_file.h"
-#include "platform/gui_hooks.h"
+#include "gui_spies.h"
 #include "test_files.h"
 #include "test_machine.h"
 
 namespace {
 
 using MenuProc = int (*)();
-
-std::string text_or_null(const char* s) {
-    return s ? std::string(s) : std::string("(null)");
-}
-
-// Stands in for the file selector: records what it was given, writes
-// `answer` into the buffer (as a cancelled selector may too) and returns
-// `result`.
-struct SelectorSpy {
-    int calls = 0;
-    std::string message, ext, path_seen;
-    int size = 0, w = 0, h = 0;
-    std::string answer;
-    int result = 1;
-};
-SelectorSpy selector_spy;
-
-int spy_file_select(const char* message, char* path, const char* ext, int size, int w, int h) {
-    SelectorSpy& s = selector_spy;
-    s.calls++;
-    s.message = text_or_null(message);
-    s.ext = text_or_null(ext);
-    s.path_seen = path;
-    s.size = size;
-    s.w = w;
-    s.h = h;
-    // A selector writes at most size bytes and may leave them unterminated.
-    memset(path, 0, size_t(size));
-    memcpy(path, s.answer.data(), std::min(s.answer.size(), size_t(size)));
-    return s.result;
-}
-
-struct AlertSpy {
-    int calls = 0;
-    std::string s1, s2, s3, b1, b2;
-    int c1 = 0, c2 = 0;
-    int result = 1;
-};
-AlertSpy alert_spy;
-
-int spy_alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
-              int c1, int c2) {
-    AlertSpy& a = alert_spy;
-    a.calls++;
-    a.s1 = text_or_null(s1);
-    a.s2 = text_or_null(s2);
-    a.s3 = text_or_null(s3);
-    a.b1 = text_or_null(b1);
-    a.b2 = text_or_null(b2);
-    a.c1 = c1;
-    a.c2 = c2;
-    return a.result;
-}
 
 // The three items that set_rom_menus rewrites.
 int& close_rom_flags() {
@@ -99,10 +46,6 @@ class MenuTest : public ::testing::Test {
         state_ = menu_state;
         rom_path_ = settings.rom_path;
         memcpy(path_buf_, rom_path_buf, sizeof path_buf_);
-        selector_spy = SelectorSpy();
-        alert_spy = AlertSpy();
-        gui_file_select = spy_file_select;
-        gui_alert = spy_alert;
     }
     void TearDown() override {
         close_rom_flags() = flags_[0];
@@ -111,11 +54,10 @@ class MenuTest : public ::testing::Test {
         menu_state = state_;
         settings.rom_path = rom_path_;
         memcpy(rom_path_buf, path_buf_, sizeof path_buf_);
-        gui_file_select = file_select_ex;
-        gui_alert = alert;
     }
 
    private:
+    GuiSpies spies_;
     int flags_[3] = {};
     int state_ = 0;
     const char* rom_path_ = nullptr;
@@ -342,14 +284,8 @@ TEST_F(MenuTest, AboutBoxShowsItsThreeLinesAndOneButton) {
         alert_spy = AlertSpy();
         alert_spy.result = answer;
         EXPECT_EQ(menu_about(), answer) << "the alert's result is the callback's";
-        EXPECT_EQ(alert_spy.calls, 1);
-        EXPECT_EQ(alert_spy.s1, "Corvane v0.35 for DOS");
-        EXPECT_EQ(alert_spy.s2, "Written by Halvick (no address given)");
-        EXPECT_EQ(alert_spy.s3, "Heavily Based on Lumetta by its original author");
-        EXPECT_EQ(alert_spy.b1, "Ok!");
-        EXPECT_EQ(alert_spy.b2, "(null)");
-        EXPECT_EQ(alert_spy.c1, 1);
-        EXPECT_EQ(alert_spy.c2, 0);
+        expect_ok_alert("Corvane v0.35 for DOS", "Written by Halvick (no address given)",
+                        "Heavily Based on Lumetta by its original author");
     }
 }
 

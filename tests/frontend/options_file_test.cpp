@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "alert_checks.h"
 #include "frontend/settings.h"
+#include "gui_spies.h"
 #include "platform/allegro_ids.h"
-#include "platform/gui_hooks.h"
 #include "settings_checks.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -268,40 +269,14 @@ TEST_F(OptionsFileTest, OnlyARegularFileIsRead) {
     }
 }
 
-// Stands in for the user at the failure alert, recording what it showed.
-struct AlertCall {
-    int calls = 0;
-    std::string s1, b1;
-    bool s2_null = false, s3_null = false, b2_null = false;
-    int c1 = -1, c2 = -1;
-};
-AlertCall alert_call;
+// What the user's answer at the failure alert is: save_options returns it.
 constexpr int ALERT_ANSWER = 7;
-
-int record_alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
-                 int c1, int c2) {
-    alert_call.calls++;
-    alert_call.s1 = s1 ? s1 : "<null>";
-    alert_call.b1 = b1 ? b1 : "<null>";
-    alert_call.s2_null = s2 == nullptr;
-    alert_call.s3_null = s3 == nullptr;
-    alert_call.b2_null = b2 == nullptr;
-    alert_call.c1 = c1;
-    alert_call.c2 = c2;
-    return ALERT_ANSWER;
-}
 
 class SaveOptionsTest : public OptionsFileTest {
    protected:
     void SetUp() override {
         OptionsFileTest::SetUp();
-        saved_alert_ = gui_alert;
-        gui_alert = record_alert;
-        alert_call = AlertCall{};
-    }
-    void TearDown() override {
-        gui_alert = saved_alert_;
-        OptionsFileTest::TearDown();
+        alert_spy.result = ALERT_ANSWER;
     }
     std::set<std::string> entries(const std::string& dir = ".") {
         std::set<std::string> names;
@@ -310,16 +285,11 @@ class SaveOptionsTest : public OptionsFileTest {
         return names;
     }
     void expect_failure_alert(const std::string& label) {
-        EXPECT_EQ(alert_call.calls, 1) << label;
-        EXPECT_EQ(alert_call.s1, "Error creating options file!") << label;
-        EXPECT_TRUE(alert_call.s2_null && alert_call.s3_null && alert_call.b2_null) << label;
-        EXPECT_EQ(alert_call.b1, "Ok!") << label;
-        EXPECT_EQ(alert_call.c1, 1) << label;
-        EXPECT_EQ(alert_call.c2, 0) << label;
+        expect_ok_alert("Error creating options file!", nullptr, nullptr, label);
     }
 
    private:
-    AlertFunction saved_alert_ = nullptr;
+    GuiSpies spies_;
 };
 
 TEST_F(SaveOptionsTest, DirectoryAtTheNameIsReportedAndKept) {
@@ -364,7 +334,7 @@ void save_past_the_limit(const std::string& out_path) {
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(4);
     int result = save_options();
     fflush(stdout);
-    _exit(result == ALERT_ANSWER && alert_call.calls == 1 && !options_file ? 0 : 1);
+    _exit(result == ALERT_ANSWER && alert_spy.calls == 1 && !options_file ? 0 : 1);
 }
 
 TEST_F(SaveOptionsTest, WriteErrorKeepsTheOldFile) {
@@ -383,7 +353,7 @@ TEST_F(SaveOptionsTest, LinkAtTheNameIsReplacedNotWrittenThrough) {
     ASSERT_EQ(symlink("elsewhere.txt", "options.dat"), 0);
     std::string out = capture_stdout([] { EXPECT_EQ(save_options(), 0); });
     EXPECT_EQ(out, "");
-    EXPECT_EQ(alert_call.calls, 0);
+    EXPECT_EQ(alert_spy.calls, 0);
     EXPECT_FALSE(std::filesystem::is_symlink("options.dat"));
     EXPECT_EQ(read_text("options.dat"), default_file_text);
     EXPECT_EQ(read_text("elsewhere.txt"), "old");

@@ -15,9 +15,10 @@
 #include <string>
 #include <vector>
 
+#include "alert_checks.h"
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
-#include "platform/gui_hooks.h"
+#include "gui_spies.h"
 #include "platform/safe_file.h"
 #include "temp_dir.h"
 #include "test_files.h"
@@ -26,56 +27,6 @@
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-std::string text_or_null(const char* s) {
-    return s ? std::string(s) : std::string("(null)");
-}
-
-// Stands in for the file selector: records its call, puts `answer` into the
-// path buffer (or leaves the buffer as it is when answer is empty) and
-// returns `result`.
-struct SelectorSpy {
-    int calls = 0;
-    std::string message, ext, path_seen;
-    int size = 0, w = 0, h = 0;
-    std::string answer;
-    int result = 1;
-};
-SelectorSpy selector_spy;
-
-int spy_file_select(const char* message, char* path, const char* ext, int size, int w, int h) {
-    SelectorSpy& s = selector_spy;
-    s.calls++;
-    s.message = text_or_null(message);
-    s.ext = text_or_null(ext);
-    s.path_seen = path;
-    s.size = size;
-    s.w = w;
-    s.h = h;
-    if (!s.answer.empty()) snprintf(path, size_t(size), "%s", s.answer.c_str());
-    return s.result;
-}
-
-struct AlertSpy {
-    int calls = 0;
-    std::string s1, s2, s3, b1, b2;
-    int c1 = 0, c2 = 0;
-};
-AlertSpy alert_spy;
-
-int spy_alert(const char* s1, const char* s2, const char* s3, const char* b1, const char* b2,
-              int c1, int c2) {
-    AlertSpy& a = alert_spy;
-    a.calls++;
-    a.s1 = text_or_null(s1);
-    a.s2 = text_or_null(s2);
-    a.s3 = text_or_null(s3);
-    a.b1 = text_or_null(b1);
-    a.b2 = text_or_null(b2);
-    a.c1 = c1;
-    a.c2 = c2;
-    return 1;
-}
 
 // Everything a load could change, to show that a refused one changed nothing.
 struct ConsoleSnapshot {
@@ -194,13 +145,9 @@ const uint32_t writable_hw_registers[] = {HW_CCR, HW_CCSR, HW_CDTR, HW_TLB,
 class StateFileTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        saved_alert_ = gui_alert;
-        saved_select_ = gui_file_select;
-        gui_alert = spy_alert;
-        gui_file_select = spy_file_select;
+        // An empty answer keeps state_path: the path the selector opens on.
+        selector_spy.keep_buffer_when_empty = true;
         saved_cpu_ = cpu_state;
-        selector_spy = SelectorSpy{};
-        alert_spy = AlertSpy{};
         ASSERT_TRUE(temp_dir_enter(&dir_, "tolvex_state_"));
         install_rom(Bytes(1024, 0));
         memory_map.vip_regs = VipRegisters{};
@@ -208,8 +155,6 @@ class StateFileTest : public ::testing::Test {
         state_path[0] = '\0';
     }
     void TearDown() override {
-        gui_alert = saved_alert_;
-        gui_file_select = saved_select_;
         state_file = nullptr;
         cpu_state = saved_cpu_;  // the CPU registers a test sets are no one else's
         EXPECT_TRUE(temp_dir_remove(&dir_));
@@ -224,22 +169,10 @@ class StateFileTest : public ::testing::Test {
         return load_state();
     }
 
-    void expect_alert(const char* line1, const char* line2, const std::string& what) {
-        EXPECT_EQ(alert_spy.calls, 1) << what;
-        EXPECT_EQ(alert_spy.s1, line1) << what;
-        EXPECT_EQ(alert_spy.s2, line2) << what;
-        EXPECT_EQ(alert_spy.s3, "(null)") << what;
-        EXPECT_EQ(alert_spy.b1, "Ok!") << what;
-        EXPECT_EQ(alert_spy.b2, "(null)") << what;
-        EXPECT_EQ(alert_spy.c1, 1) << what;
-        EXPECT_EQ(alert_spy.c2, 0) << what;
-    }
-
     TempDir dir_;
 
    private:
-    AlertFunction saved_alert_ = nullptr;
-    FileSelectFunction saved_select_ = nullptr;
+    GuiSpies spies_;
     V810State saved_cpu_{};
 };
 
@@ -412,7 +345,7 @@ TEST_F(StateFileTest, FileOfAnotherLengthIsRefusedAndNothingChanges) {
 
         EXPECT_EQ(load_from("short.vbs"), D_O_K) << what;
         std::string line2 = "Its size is " + std::to_string(size) + " bytes, not 337469";
-        expect_alert("Not a state file!", line2.c_str(), what);
+        expect_ok_alert("Not a state file!", line2.c_str(), nullptr, what);
         expect_same_console(before, take_snapshot(), what);
         EXPECT_EQ(framebuffer_dirty + objects_dirty + brightness_dirty + bg_palette_dirty, 0)
             << what;
@@ -429,7 +362,7 @@ TEST_F(StateFileTest, PathThatIsNoRegularFileIsReportedWithoutBlocking) {
         ConsoleSnapshot before = take_snapshot();
         alert_spy = AlertSpy{};
         EXPECT_EQ(load_from(path), D_O_K) << path;
-        expect_alert("Error reading file!", "Check that it still exists", path);
+        expect_ok_alert("Error reading file!", "Check that it still exists", nullptr, path);
         expect_same_console(before, take_snapshot(), path);
     }
 }
@@ -487,7 +420,7 @@ TEST_F(StateFileTest, FailedSaveKeepsThePreviousFileAndLeavesNoTemporaryFile) {
         signal(SIGXFSZ, old_handler);
 
         EXPECT_EQ(result, D_O_K) << c.name;
-        expect_alert(c.line1, c.line2, c.name);
+        expect_ok_alert(c.line1, c.line2, nullptr, c.name);
         EXPECT_EQ(entries(dir.path), before) << c.name;
         EXPECT_EQ(state_file, nullptr) << c.name;
         if (c.fail_writes) {

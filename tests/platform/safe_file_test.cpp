@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "headless_allegro.h"
 #include "temp_dir.h"
 #include "test_files.h"
 
@@ -240,8 +241,7 @@ class SafeBitmapTest : public SafeFileTest {
    protected:
     void SetUp() override {
         SafeFileTest::SetUp();
-        if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-        set_color_depth(8);
+        start_headless_allegro();
         picture_ = create_bitmap(16, 8);
         ASSERT_NE(picture_, nullptr);
         clear_to_color(picture_, 3);

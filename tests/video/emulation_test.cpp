@@ -6,15 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <cerrno>
 #include <chrono>
-#include <cstdlib>
 #include <thread>
 #include <vector>
 
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
 #include "frontend/settings.h"
+#include "headless_allegro.h"
 #include "platform/keys.h"
 #include "test_machine.h"
 #include "v810_asm.h"
@@ -78,8 +77,7 @@ void hold_legacy_key(int code) {
 class EmulationTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-        set_color_depth(8);
+        start_headless_allegro();
         set_default_options();
         release_all_keys();
         install_rom(counting_rom());

@@ -1,23 +1,23 @@
 // The viewer menu and the memory viewers driven headless: Allegro's screen is
 // a memory bitmap, and the keys come from a script through Allegro's keyboard
 // hooks, which also record what the screen shows each time a key is read.
+#include "video/memory_viewers.h"
+
 #include <allegro.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
 #include "frontend/settings.h"
+#include "headless_allegro.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "test_machine.h"
-#include "video/memory_viewers.h"
 #include "video/render.h"
 #include "video/viewer_io.h"
 #include "video/viewer_menu.h"
@@ -186,13 +186,10 @@ BITMAP* cell_then_fail(BITMAP* parent, int x, int y, int w, int h) {
 class ViewerTest : public ::testing::Test {
    protected:
     void SetUp() override {
-        if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-        set_color_depth(8);
+        start_headless_allegro();
         set_default_options();
         install_rom(block_rom());
-        saved_screen_ = screen;
-        screen = create_bitmap(SCREEN_BITMAP_W, SCREEN_BITMAP_H);
-        clear_to_color(screen, UNTOUCHED);
+        ASSERT_TRUE(stand_in_screen_start(&screen_, SCREEN_BITMAP_W, SCREEN_BITMAP_H, UNTOUCHED));
         putpixel(screen, 0, 0, MARK);
         script = KeyScript{};
         install_keyboard_hooks(script_keypressed, script_readkey);
@@ -209,8 +206,7 @@ class ViewerTest : public ::testing::Test {
         install_keyboard_hooks(nullptr, nullptr);
         viewer_create_bitmap = default_bitmap_;
         viewer_create_sub_bitmap = default_sub_bitmap_;
-        destroy_bitmap(screen);
-        screen = saved_screen_;
+        stand_in_screen_stop(&screen_);
         temp_dir_remove(&dir_);
     }
 
@@ -239,7 +235,7 @@ class ViewerTest : public ::testing::Test {
             EXPECT_EQ(pal[i].g, palette_[i].g & 0x3F) << "palette entry " << i;
     }
 
-    BITMAP* saved_screen_ = nullptr;
+    StandInScreen screen_;
     TempDir dir_;
     static PALETTE palette_;
     const ViewerBitmapFunction default_bitmap_ = viewer_create_bitmap;

@@ -6,7 +6,6 @@
 #include <allegro.h>
 #include <gtest/gtest.h>
 
-#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -15,6 +14,7 @@
 #include "cart/memory_setup.h"
 #include "cart/rom_loader.h"
 #include "frontend/settings.h"
+#include "headless_allegro.h"
 #include "video/backgrounds.h"
 #include "video/masked_copy.h"
 #include "video/objects.h"
@@ -86,8 +86,7 @@ struct WorldRecord {
 class RenderFixture : public ::testing::Test {
    protected:
     void SetUp() override {
-        if (!system_driver) install_allegro(SYSTEM_NONE, &errno, atexit);
-        set_color_depth(8);
+        start_headless_allegro();
         setup_memory_map(static_cast<uint8_t*>(calloc(4, 1)), 4);
         memory_map.vip_regs = VipRegisters{};
         for (int& f : bg_segment_dirty) f = 0;

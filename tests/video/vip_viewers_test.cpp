@@ -1,6 +1,8 @@
 // The object-group, background-segment and world viewers, driven through
 // readkey with queued keys and drawing on a memory bitmap that stands in for
 // the screen; decode_world and draw_object_group on their own.
+#include "video/vip_viewers.h"
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -10,7 +12,6 @@
 #include "test_files.h"
 #include "video/emulation.h"
 #include "video/viewer_io.h"
-#include "video/vip_viewers.h"
 
 namespace {
 
@@ -23,8 +24,7 @@ class VipViewers : public RenderFixture {
     void SetUp() override {
         RenderFixture::SetUp();
         ASSERT_TRUE(temp_dir_enter(&dir_, "vip_viewers_"));
-        screen = make(640, 480);
-        clear_to_color(screen, SCREEN_MARK);
+        ASSERT_TRUE(stand_in_screen_start(&screen_, 640, 480, SCREEN_MARK));
         settings.screen_w = 640;
         settings.screen_h = 480;
         set_solid_char(1, 1);
@@ -36,7 +36,7 @@ class VipViewers : public RenderFixture {
         remove_fake_keyboard();
         viewer_create_bitmap = saved_create_;
         viewer_create_sub_bitmap = saved_create_sub_;
-        release(&screen);
+        stand_in_screen_stop(&screen_);
         temp_dir_remove(&dir_);
         RenderFixture::TearDown();
     }
@@ -63,6 +63,7 @@ class VipViewers : public RenderFixture {
     static void set_overplane(int world, uint16_t v) { poke16(0x3D800 + 32 * world + 20, v); }
 
     TempDir dir_;
+    StandInScreen screen_;
     ViewerBitmapFunction saved_create_ = viewer_create_bitmap;
     ViewerSubBitmapFunction saved_create_sub_ = viewer_create_sub_bitmap;
 };
