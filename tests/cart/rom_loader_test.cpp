@@ -46,7 +46,7 @@ Bytes build_zip(const std::vector<ZipBuildMember>& members) {
 }
 
 class RomLoaderTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { ASSERT_TRUE(temp_dir_enter(&dir_, "tolvex_rom_")); }
     void TearDown() override { ASSERT_TRUE(temp_dir_remove(&dir_)); }
 
@@ -82,7 +82,8 @@ TEST_F(RomLoaderTest, FailuresPrintTheirMessageAndExitWithStatusOne) {
     Bytes rom = pattern(64, 1);
     ZipBuildMember short_local = stored("game.vb", rom);
     short_local.local_uncompressed_size = 32;  // the buffer would be half the mirror
-    ZipBuildMember broken = stored("game.vb", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});  // block type 3
+    ZipBuildMember broken =
+        stored("game.vb", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF});  // block type 3
     broken.method = 8;
     broken.central_uncompressed_size = 64;
     broken.local_uncompressed_size = 64;

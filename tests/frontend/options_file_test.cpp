@@ -50,7 +50,7 @@ const char* const default_file_text =
 // The tests read into and write from the global settings; they are put back
 // afterwards so no other test sees them.
 class OptionsFileTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         saved_ = settings;
         ASSERT_TRUE(temp_dir_enter(&dir_, "tolvex_opts_"));
@@ -63,7 +63,7 @@ protected:
     }
     TempDir dir_;
 
-private:
+   private:
     Settings saved_{};
 };
 
@@ -125,11 +125,13 @@ TEST_F(OptionsFileTest, ValuesAreWrittenAsFourDigits) {
         int32_t value;
         const char* text;
     };
+    // clang-format off
     const Case cases[] = {
         {0, "0000\n"},     {7, "0007\n"},    {42, "0042\n"},       {999, "0999\n"},
         {1000, "1000\n"},  {9999, "9999\n"}, {10000, "9999\n"},    {INT32_MAX, "9999\n"},
         {-1, "0000\n"},    {INT32_MIN, "0000\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         options_file = fopen("value.txt", "w");
         ASSERT_NE(options_file, nullptr);
@@ -163,6 +165,7 @@ TEST_F(OptionsFileTest, ReadingTakesValidLinesAndRefusesTheRest) {
         void (*expect)(Settings& s);  // applied to the defaults
         const char* out;
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {"empty file", "", [](Settings&) {}, ""},
         {"all keys",
@@ -215,6 +218,7 @@ TEST_F(OptionsFileTest, ReadingTakesValidLinesAndRefusesTheRest) {
         {"platform value must be four digits", "platform=1\nfrmskip=0003\n", [](Settings&) {},
          "Option file is for the wrong platform of Corvane!\n"},
     };
+    // clang-format on
     for (const Case& c : cases) {
         ASSERT_TRUE(write_file("options.dat", std::vector<uint8_t>(c.text.begin(), c.text.end())))
             << c.label;
@@ -247,6 +251,7 @@ TEST_F(OptionsFileTest, OnlyARegularFileIsRead) {
         int (*make)();  // puts the thing at "options.dat"; 0 on success
         int result;
     };
+    // clang-format off
     const Case cases[] = {
         {"fifo", [] { return mkfifo("options.dat", 0600); }, 0},
         {"link to /dev/zero", [] { return symlink("/dev/zero", "options.dat"); }, 0},
@@ -254,6 +259,7 @@ TEST_F(OptionsFileTest, OnlyARegularFileIsRead) {
         {"directory", [] { return mkdir("options.dat", 0700); }, 0},
         {"link to a regular file", [] { return symlink("real.dat", "options.dat"); }, 1},
     };
+    // clang-format on
     for (const Case& c : cases) {
         std::filesystem::remove("options.dat");
         ASSERT_EQ(c.make(), 0) << c.label;

@@ -50,8 +50,10 @@ class SettingsTest : public ::testing::Test {
 TEST_F(SettingsTest, DefaultsMatchTheShippedBindings) {
     settings = Settings{};
     set_default_options();
+    // clang-format off
     const int32_t keys[PAD_INPUT_COUNT] = {KEY_E, KEY_C, KEY_S, KEY_F, KEY_I, KEY_COMMA, KEY_J,
                                            KEY_L, KEY_M, KEY_N, KEY_B, KEY_V, KEY_G, KEY_H};
+    // clang-format on
     for (int i = 0; i < PAD_INPUT_COUNT; i++) EXPECT_EQ(settings.key_map[i], keys[i]) << i;
     EXPECT_EQ(settings.frame_skip, 0);
     EXPECT_EQ(settings.display_mode, 0);
@@ -71,6 +73,7 @@ TEST_F(SettingsTest, CommandLineSetsTheOptionsItNames) {
         std::vector<std::string> words;
         void (*expect)(Settings& s);  // applied to the defaults
     };
+    // clang-format off
     const std::vector<Case> cases = {
         {{"game.vb"}, [](Settings&) {}},
         {{"game.vb", "-display", "320"},
@@ -131,6 +134,7 @@ TEST_F(SettingsTest, CommandLineSetsTheOptionsItNames) {
              s.screen_h = 600; s.debug_viewers = 1; s.display_swap = 1;
          }},
     };
+    // clang-format on
     for (const Case& c : cases) {
         set_default_options();
         settings.rom_path = nullptr;
