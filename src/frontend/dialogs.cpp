@@ -29,11 +29,11 @@ void rest_a_moment() {
     rest(1);
 }
 
+}  // namespace
+
 int redraw_dialog() {
     return broadcast_dialog_message(MSG_DRAW, 0);
 }
-
-}  // namespace
 
 PollWaitFunction key_capture_wait = rest_a_moment;
 ModeSelectFunction video_mode_select = gfx_mode_select_ex;

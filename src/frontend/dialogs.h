@@ -45,6 +45,10 @@ extern const char* palette_names[PALETTE_ENTRY_COUNT + 1];
 // The palette_mode each "Palette:" entry stands for, as "-pallet" maps its words.
 extern const int32_t palette_entry_modes[PALETTE_ENTRY_COUNT];
 
+// Draws the active dialog again: the last step of every callback that drew
+// over the menu or changed the mode; its result is the callback's.
+int redraw_dialog();
+
 // Menu callbacks: no arguments, an Allegro dialog code as result.
 int menu_video();
 int input_keys_dialog();

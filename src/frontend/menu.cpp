@@ -48,6 +48,11 @@ void set_item_flags(int* flags, int value) {
     exit(1);
 }
 
+void set_fallback_mode() {
+    if (set_gfx_mode(FALLBACK_CARD, FALLBACK_W, FALLBACK_H, 0, 0) != 0)
+        menu_cannot_start("set_gfx_mode");
+}
+
 // The menu, its alerts and its dialogs all need a screen: without one the
 // program cannot go on, so it says why and ends.
 void start_menu_display() {
@@ -65,12 +70,7 @@ void start_menu_display() {
         "window\n",
         allegro_error, FALLBACK_W, FALLBACK_H);
     fflush(stdout);
-    if (set_gfx_mode(FALLBACK_CARD, FALLBACK_W, FALLBACK_H, 0, 0) != 0)
-        menu_cannot_start("set_gfx_mode");
-}
-
-int redraw_dialog() {
-    return broadcast_dialog_message(MSG_DRAW, 0);
+    set_fallback_mode();
 }
 
 }  // namespace
@@ -157,8 +157,7 @@ int gui_main(int have_game) {
     // shows the menu again.
     while (menu_state & MENU_STAY) {
         // A "&Video" switch that could restore no mode leaves no screen.
-        if (!screen && set_gfx_mode(FALLBACK_CARD, FALLBACK_W, FALLBACK_H, 0, 0) != 0)
-            menu_cannot_start("set_gfx_mode");
+        if (!screen) set_fallback_mode();
         do_dialog(main_dialog, -1);
     }
 

@@ -25,7 +25,6 @@ constexpr int MEMORY_MAX_COLUMNS = 384;
 constexpr int SHEET_SIZE = 512;
 constexpr int CHARACTER_COUNT = 2048;
 constexpr int SHEET_COLUMNS = 64;
-constexpr int TEXT_COLOUR = 255;
 
 const uint8_t FIXED_MAP[4] = {1, 2, 3, 4};
 
@@ -154,8 +153,7 @@ void draw_memory_view(BITMAP* bmp, const ByteView& v) {
 
 void show_help(BITMAP* bmp) {
     clear_bitmap(bmp);
-    for (int i = 0; i < 5; i++)
-        textout_ex(bmp, font, HELP_LINES[i], 5, 10 + 10 * i, TEXT_COLOUR, -1);
+    draw_viewer_lines(bmp, HELP_LINES, 5, 5);
     blit(bmp, screen, 0, 0, 0, 0, settings.screen_w, settings.screen_h);
     read_viewer_key();
 }

@@ -35,6 +35,11 @@ BITMAP* create_viewer_cell(BITMAP* parent, int x, int y) {
     return cell;
 }
 
+void draw_viewer_lines(BITMAP* bmp, const char* const* lines, int count, int x) {
+    for (int i = 0; i < count; i++)
+        textout_ex(bmp, font, lines[i], x, 10 + 10 * i, VIEWER_TEXT_COLOUR, -1);
+}
+
 void save_viewer_picture(const char* name, BITMAP* bmp) {
     PALETTE palette;
     get_palette(palette);

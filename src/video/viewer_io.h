@@ -13,6 +13,8 @@ extern ViewerBitmapFunction viewer_create_bitmap;
 extern ViewerSubBitmapFunction viewer_create_sub_bitmap;
 
 constexpr int VIEWER_KEY_ESC = 27;
+// The palette entry of the viewers' text (white in every palette they run in).
+constexpr int VIEWER_TEXT_COLOUR = 255;
 
 // The character code of the next key (readkey's low 8 bits); 0 for a key
 // that gives no character.
@@ -25,6 +27,8 @@ int upper_case_key(int code);
 BITMAP* create_viewer_bitmap(int w, int h, const char* what);
 // An 8 x 8 window of parent at (x, y), or null after the message.
 BITMAP* create_viewer_cell(BITMAP* parent, int x, int y);
+// Draws count lines of text at x, from y = 10 down in steps of 10.
+void draw_viewer_lines(BITMAP* bmp, const char* const* lines, int count, int x);
 // Writes the whole bitmap as an 8-bit BMP with the palette in force,
 // replacing the file at name; a failed write is not reported.
 void save_viewer_picture(const char* name, BITMAP* bmp);

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int TEXT_COLOUR = 255;
-
 const char* const MENU_LINES[] = {
     "Please chose:",
     " (C)har, (O)bj, (B)G Obj, (R)om (W)orld",
@@ -29,11 +27,6 @@ const char* const CHOOSER_LINES[] = {
     " 0) Normal 1) Red/Blue 2)Interlaced",
     " 3) Over/Under 4) Side-by-Side 5) CyberScope",
 };
-
-void draw_lines(BITMAP* bmp, const char* const* lines, int count) {
-    for (int i = 0; i < count; i++)
-        textout_ex(bmp, font, lines[i], 10, 10 + 10 * i, TEXT_COLOUR, -1);
-}
 
 }  // namespace
 
@@ -49,7 +42,7 @@ int display_mode_for_key(int k, int mode) {
 void choose_display_mode() {
     invalidate_render_caches();
     clear_bitmap(compose_image);
-    draw_lines(compose_image, CHOOSER_LINES, 3);
+    draw_viewer_lines(compose_image, CHOOSER_LINES, 3, 10);
     blit(compose_image, screen, 0, 0, 0, 0, settings.screen_w, settings.screen_h);
     settings.display_mode = display_mode_for_key(read_viewer_key(), settings.display_mode);
     frame_loop();
@@ -64,7 +57,7 @@ void viewer_menu() {
         // palette maps; a frame loop started later must not show them.
         invalidate_render_caches();
         clear_bitmap(bmp);
-        draw_lines(bmp, MENU_LINES, 4);
+        draw_viewer_lines(bmp, MENU_LINES, 4, 10);
         blit(bmp, screen, 0, 0, 0, 0, bmp->w, bmp->h);
         switch (upper_case_key(read_viewer_key())) {
             case 'C':

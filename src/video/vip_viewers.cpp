@@ -19,7 +19,6 @@ namespace {
 constexpr int VIEWER_SIZE = 512;
 constexpr int OBJECT_COUNT = 1024;
 constexpr int WORLD_COUNT = 32;
-constexpr int KEY_CODE_ESC = 27;
 
 BITMAP* create_picture() {
     return create_viewer_bitmap(VIEWER_SIZE, VIEWER_SIZE, "the viewer bitmap");
@@ -33,7 +32,7 @@ int read_command_key() {
 void draw_number(BITMAP* picture, int number) {
     char text[16];
     snprintf(text, sizeof text, "%d", number);
-    textout_ex(picture, font, text, 2, 2, 255, -1);
+    textout_ex(picture, font, text, 2, 2, VIEWER_TEXT_COLOUR, -1);
 }
 
 // The top-left part of the picture that fits the screen; the blit clips to
@@ -52,7 +51,7 @@ bool next_picture_wanted(BITMAP* picture, const char* file_name) {
             save_viewer_picture(file_name, picture);
             continue;
         }
-        return c != KEY_CODE_ESC && c != 'Q';
+        return c != VIEWER_KEY_ESC && c != 'Q';
     }
 }
 
@@ -73,11 +72,8 @@ int draw_object_group(ObjectEntry* objects, BITMAP* target, int g) {
     int first = 0;
     if (g >= 1 && (spt[g - 1] & 0x3FF) <= last) first = spt[g - 1] & 0x3FF;
 
-    BITMAP* work = viewer_create_bitmap(8, 8);
-    if (!work) {
-        printf("Out of memory creating the object work bitmap\n");
-        return 0;
-    }
+    BITMAP* work = create_viewer_bitmap(8, 8, "the object work bitmap");
+    if (!work) return 0;
     refresh_palette_maps(obj_palette_map, memory_map.vip_regs.JPLT, &obj_palette_dirty);
     for (int i = last; i >= first; i--) {
         const ObjectEntry& o = objects[i];
