@@ -11,10 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "bus/debug_log.h"
 #include "bus/memory_map.h"
 #include "cpu/v810.h"
 #include "frontend/settings.h"
 #include "headless_allegro.h"
+#include "memory_log.h"
 #include "temp_dir.h"
 #include "test_files.h"
 #include "test_machine.h"
@@ -207,7 +209,7 @@ class ViewerTest : public ::testing::Test {
         viewer_create_bitmap = default_bitmap_;
         viewer_create_sub_bitmap = default_sub_bitmap_;
         stand_in_screen_stop(&screen_);
-        temp_dir_remove(&dir_);
+        EXPECT_TRUE(temp_dir_remove(&dir_));
     }
 
     // Runs fn with the keys; every key is used and no more are asked for.
@@ -554,8 +556,11 @@ TEST_F(MemoryViewerTest, OnlyTheColumnsInUseAreCopiedToTheScreen) {
 // Characters with rows of their own in each of the four tables.
 class CharSheetTest : public ViewerTest {
    protected:
+    // The four tables' places in VIP memory, written out here rather than
+    // taken from the renderer, so a wrong table there shows.
     static void set_char_row(int n, int row, uint16_t bits) {
-        poke16(chr_table_offset[n >> 9] + 16 * (n & 511) + 2 * row, bits);
+        static const uint32_t tables[4] = {0x6000, 0xE000, 0x16000, 0x1E000};
+        poke16(tables[n >> 9] + 16 * (n & 511) + 2 * row, bits);
     }
 };
 
@@ -708,22 +713,25 @@ TEST_F(ViewerMenuTest, TheOtherViewersAndThePrintOuts) {
     // The print-outs write the debug log and show nothing.
     poke16(0x3D800, 0x2000);  // world 0 affine, for the scale print-out
     FILE* saved_log = cpu_state.log_file;
+    const int saved_level = debug_level;
     struct Case {
         int key;
         const char* text;
     };
     for (const Case& c : {Case{'p', "\nWorld Buff 31"}, Case{'S', "PARAM_Offset"}}) {
         SCOPED_TRACE(c.text);
-        cpu_state.log_file = tmpfile();
-        ASSERT_NE(cpu_state.log_file, nullptr);
+        MemoryLog log;
+        ASSERT_TRUE(memory_log_start(&log, saved_level));
         script = KeyScript{};
         run(viewer_menu, std::vector<int>{c.key, ESC});
-        EXPECT_NE(read_stream(cpu_state.log_file).find(c.text), std::string::npos);
-        ASSERT_EQ(script.seen.size(), 2u);
-        expect_menu(script.seen[1]);
-        fclose(cpu_state.log_file);
+        const std::string text = memory_log_text(&log);
+        memory_log_stop(&log);
+        EXPECT_NE(text.find(c.text), std::string::npos);
+        EXPECT_EQ(script.seen.size(), 2u);
+        if (script.seen.size() == 2u) expect_menu(script.seen[1]);
     }
     cpu_state.log_file = saved_log;
+    debug_level = saved_level;
 }
 
 TEST_F(ViewerMenuTest, EveryCacheIsMarkedBeforeEachCommand) {

@@ -165,6 +165,7 @@ TEST_F(Printouts, DumpParamTableRows) {
     poke16(0x3FFFE, 0xFFFF);
     dump_param_table(0x20000, 0);
     dump_param_table(0x20000, -3);
+    fflush(log_);
     EXPECT_EQ(log_text(), "");
     dump_param_table(0x20000, 1);
     dump_param_table(0x3FFF0, 1);

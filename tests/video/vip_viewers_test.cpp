@@ -37,7 +37,7 @@ class VipViewers : public RenderFixture {
         viewer_create_bitmap = saved_create_;
         viewer_create_sub_bitmap = saved_create_sub_;
         stand_in_screen_stop(&screen_);
-        temp_dir_remove(&dir_);
+        EXPECT_TRUE(temp_dir_remove(&dir_));
         RenderFixture::TearDown();
     }
 
@@ -376,10 +376,11 @@ TEST_F(VipViewers, ViewerWithoutItsBitmapSaysSoAndReturns) {
         viewer_create_sub_bitmap = c.create_sub;
         for (int& d : bg_segment_dirty) d = 0;
         clear_to_color(screen, SCREEN_MARK);
-        feed_keys("x");
+        // A P the viewer read would save a picture.
+        feed_keys("p");
         EXPECT_EQ(capture_stdout(c.viewer), c.message);
         EXPECT_EQ(drawn_pixels(screen), 640 * 480);  // nothing shown
-        EXPECT_EQ(readkey() & 0xFF, 'x');            // no key read
+        EXPECT_EQ(readkey() & 0xFF, 'p');            // no key read
         EXPECT_EQ(fake_keyboard_dry_reads, 0);
         EXPECT_EQ(load_picture("obj1.bmp"), nullptr);
     }
