@@ -284,12 +284,6 @@ class SaveOptionsTest : public OptionsFileTest {
         OptionsFileTest::SetUp();
         alert_spy.result = ALERT_ANSWER;
     }
-    std::set<std::string> entries(const std::string& dir = ".") {
-        std::set<std::string> names;
-        for (const auto& e : std::filesystem::directory_iterator(dir))
-            names.insert(e.path().filename().string());
-        return names;
-    }
     void expect_failure_alert(const std::string& label) {
         expect_ok_alert("Error creating options file!", nullptr, nullptr, label);
     }
@@ -311,7 +305,8 @@ TEST_F(SaveOptionsTest, DirectoryAtTheNameIsReportedAndKept) {
     expect_same_settings(settings, before, "directory");
     EXPECT_TRUE(std::filesystem::is_directory("options.dat"));
     EXPECT_EQ(read_text("options.dat/inside"), "x");
-    EXPECT_EQ(entries(), (std::set<std::string>{"options.dat"}));  // no new file left behind
+    EXPECT_EQ(directory_entries(),
+              (std::set<std::string>{"options.dat"}));  // no new file left behind
 }
 
 // The working directory is gone, so nothing can be created in it.
@@ -327,17 +322,13 @@ TEST_F(SaveOptionsTest, MissingDirectoryIsReported) {
     EXPECT_EQ(out, "Error creating options file!\n");
     expect_failure_alert("missing directory");
     EXPECT_EQ(options_file, nullptr);
-    EXPECT_TRUE(entries().empty());
+    EXPECT_TRUE(directory_entries().empty());
 }
 
 // In the child: the file size limit makes the writes fail as on a full disk.
 void save_past_the_limit(const std::string& out_path) {
     if (!freopen(out_path.c_str(), "w", stdout)) _exit(3);
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit;
-    limit.rlim_cur = 100;  // the settings take about 200 bytes
-    limit.rlim_max = RLIM_INFINITY;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(4);
+    limit_file_size(100);  // the settings take about 200 bytes
     int result = save_options();
     fflush(stdout);
     _exit(result == ALERT_ANSWER && alert_spy.calls == 1 && !options_file ? 0 : 1);
@@ -351,7 +342,7 @@ TEST_F(SaveOptionsTest, WriteErrorKeepsTheOldFile) {
     EXPECT_EXIT(save_past_the_limit("stdout.txt"), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_text("stdout.txt"), "Error creating options file!\n");
     EXPECT_EQ(read_text("options.dat"), old_text);
-    EXPECT_EQ(entries(), (std::set<std::string>{"options.dat", "stdout.txt"}));
+    EXPECT_EQ(directory_entries(), (std::set<std::string>{"options.dat", "stdout.txt"}));
 }
 
 TEST_F(SaveOptionsTest, LinkAtTheNameIsReplacedNotWrittenThrough) {
@@ -363,7 +354,7 @@ TEST_F(SaveOptionsTest, LinkAtTheNameIsReplacedNotWrittenThrough) {
     EXPECT_FALSE(std::filesystem::is_symlink("options.dat"));
     EXPECT_EQ(read_text("options.dat"), default_file_text);
     EXPECT_EQ(read_text("elsewhere.txt"), "old");
-    EXPECT_EQ(entries(), (std::set<std::string>{"options.dat", "elsewhere.txt"}));
+    EXPECT_EQ(directory_entries(), (std::set<std::string>{"options.dat", "elsewhere.txt"}));
 }
 
 TEST_F(SaveOptionsTest, NewFileHasTheUmasksPermissions) {

@@ -79,15 +79,6 @@ void clear_flags() {
     framebuffer_dirty = objects_dirty = bg_palette_dirty = obj_palette_dirty = brightness_dirty = 0;
 }
 
-// The names a directory holds.
-std::vector<std::string> entries(const std::string& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Where each VIP register sits in the file and the value a test gives it.
 struct VipField {
     long offset;  // -1: not in the file
@@ -376,7 +367,7 @@ TEST_F(StateFileTest, CancelledSelectorDoesNothing) {
     EXPECT_EQ(load_from("slot.vbs"), D_O_K);
     EXPECT_EQ(selector_spy.calls, 2);
     EXPECT_EQ(alert_spy.calls, 0);
-    EXPECT_TRUE(entries(dir_.path).empty());
+    EXPECT_TRUE(directory_entries(dir_.path).empty());
     expect_same_console(before, take_snapshot(), "cancelled");  // no register was read
 }
 
@@ -404,7 +395,7 @@ TEST_F(StateFileTest, FailedSaveKeepsThePreviousFileAndLeavesNoTemporaryFile) {
         TempDir dir;
         ASSERT_TRUE(temp_dir_enter(&dir, "tolvex_state_save_"));
         c.set_up();
-        std::vector<std::string> before = entries(dir.path);
+        std::set<std::string> before = directory_entries(dir.path);
         alert_spy = AlertSpy{};
 
         struct rlimit old_limit;
@@ -421,7 +412,7 @@ TEST_F(StateFileTest, FailedSaveKeepsThePreviousFileAndLeavesNoTemporaryFile) {
 
         EXPECT_EQ(result, D_O_K) << c.name;
         expect_ok_alert(c.line1, c.line2, nullptr, c.name);
-        EXPECT_EQ(entries(dir.path), before) << c.name;
+        EXPECT_EQ(directory_entries(dir.path), before) << c.name;
         EXPECT_EQ(state_file, nullptr) << c.name;
         if (c.fail_writes) {
             EXPECT_EQ(read_text("slot.vbs"), "old") << c.name;
@@ -436,7 +427,7 @@ TEST_F(StateFileTest, SaveReplacesTheOldFile) {
     struct stat st;
     ASSERT_EQ(stat("slot.vbs", &st), 0);
     EXPECT_EQ(st.st_size, 337469);
-    EXPECT_EQ(entries(dir_.path), std::vector<std::string>{"slot.vbs"});
+    EXPECT_EQ(directory_entries(dir_.path), std::set<std::string>{"slot.vbs"});
 }
 
 TEST_F(StateFileTest, HalfwordsGoHighByteFirst) {

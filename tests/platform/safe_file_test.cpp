@@ -32,23 +32,6 @@ Bytes pattern(size_t size) {
 }
 
 // The names in the working directory, so a test sees anything left behind.
-std::set<std::string> entries(const std::string& dir = ".") {
-    std::set<std::string> names;
-    for (const auto& e : std::filesystem::directory_iterator(dir))
-        names.insert(e.path().filename().string());
-    return names;
-}
-
-// Caps the size of any file this process writes, so a write runs out of room
-// the way it does on a full disk; for child processes only.
-void limit_file_size(rlim_t bytes) {
-    signal(SIGXFSZ, SIG_IGN);
-    struct rlimit limit;
-    limit.rlim_cur = bytes;
-    limit.rlim_max = RLIM_INFINITY;
-    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-}
-
 // In the child: both ways of writing fail once the file outgrows the limit,
 // and leave no open stream or new file behind.
 void write_past_the_limit() {
@@ -153,8 +136,8 @@ TEST_F(SafeFileTest, WriteCreatesOrReplacesTheFile) {
     ASSERT_EQ(mkdir("sub", 0700), 0);
     ASSERT_TRUE(write_replacing_file("sub/in.bin", second.data(), second.size()));
     EXPECT_EQ(read_text("sub/in.bin"), std::string(second.begin(), second.end()));
-    EXPECT_EQ(entries(), (std::set<std::string>{"out.bin", "sub"}));
-    EXPECT_EQ(entries("sub"), (std::set<std::string>{"in.bin"}));
+    EXPECT_EQ(directory_entries(), (std::set<std::string>{"out.bin", "sub"}));
+    EXPECT_EQ(directory_entries("sub"), (std::set<std::string>{"in.bin"}));
 }
 
 TEST_F(SafeFileTest, LinkAtTheNameIsReplacedNotFollowed) {
@@ -175,7 +158,7 @@ TEST_F(SafeFileTest, LinkAtTheNameIsReplacedNotFollowed) {
 TEST_F(SafeFileTest, FailedWriteLeavesTheTargetAndNoNewFile) {
     ASSERT_EQ(mkdir("dir.txt", 0700), 0);
     ASSERT_TRUE(write_file("dir.txt/inside", {'x'}));
-    const std::set<std::string> before = entries();
+    const std::set<std::string> before = directory_entries();
     const char text[] = "new";
     // A directory at the name: the rename fails after the write.
     EXPECT_FALSE(write_replacing_file("dir.txt", text, 3));
@@ -183,17 +166,17 @@ TEST_F(SafeFileTest, FailedWriteLeavesTheTargetAndNoNewFile) {
     EXPECT_EQ(read_text("dir.txt/inside"), "x");
     // A missing directory: nothing can be created.
     EXPECT_FALSE(write_replacing_file("nowhere/out.txt", text, 3));
-    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(directory_entries(), before);
 }
 
 // A write that runs out of room (the file size limit stands in for a full
 // disk) fails at the commit; run in a child so the limit stays there.
 TEST_F(SafeFileTest, WriteErrorLeavesTheOldFile) {
     ASSERT_TRUE(write_file("out.bin", {'o', 'l', 'd'}));
-    const std::set<std::string> before = entries();
+    const std::set<std::string> before = directory_entries();
     EXPECT_EXIT(write_past_the_limit(), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(read_text("out.bin"), "old");
-    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(directory_entries(), before);
 }
 
 TEST_F(SafeFileTest, AbortLeavesTheTargetAndNoNewFile) {
@@ -201,11 +184,11 @@ TEST_F(SafeFileTest, AbortLeavesTheTargetAndNoNewFile) {
     ReplacingFile file;
     ASSERT_TRUE(replacing_file_open(&file, "out.bin", "w"));
     fputs("new", file.stream);
-    EXPECT_EQ(entries().size(), 2u);  // the new file, beside the target
+    EXPECT_EQ(directory_entries().size(), 2u);  // the new file, beside the target
     replacing_file_abort(&file);
     EXPECT_EQ(file.stream, nullptr);
     EXPECT_EQ(read_text("out.bin"), "old");
-    EXPECT_EQ(entries(), (std::set<std::string>{"out.bin"}));
+    EXPECT_EQ(directory_entries(), (std::set<std::string>{"out.bin"}));
     EXPECT_FALSE(replacing_file_commit(&file));  // nothing left to commit
     EXPECT_EQ(read_text("out.bin"), "old");
 }
@@ -215,7 +198,7 @@ TEST_F(SafeFileTest, LongNamesStillGetANewFileBesideThem) {
     const char text[] = "new";
     ASSERT_TRUE(write_replacing_file(name.c_str(), text, 3));
     EXPECT_EQ(read_text(name), "new");
-    EXPECT_EQ(entries(), (std::set<std::string>{name}));
+    EXPECT_EQ(directory_entries(), (std::set<std::string>{name}));
 }
 
 // The new file gets what fopen's "w" would give a new file: 0666 less the
@@ -277,13 +260,14 @@ TEST_F(SafeBitmapTest, SavesThePictureOverAFileOrALink) {
         expect_picture(name);
     }
     EXPECT_EQ(read_text("target.bmp"), "old");
-    EXPECT_EQ(entries(), (std::set<std::string>{"new.bmp", "old.bmp", "link.bmp", "target.bmp"}));
+    EXPECT_EQ(directory_entries(),
+              (std::set<std::string>{"new.bmp", "old.bmp", "link.bmp", "target.bmp"}));
 }
 
 TEST_F(SafeBitmapTest, FailedSaveLeavesTheOldFile) {
     ASSERT_EQ(mkdir("dir.bmp", 0700), 0);
     ASSERT_TRUE(write_file("old.bmp", {'o', 'l', 'd'}));
-    const std::set<std::string> before = entries();
+    const std::set<std::string> before = directory_entries();
     EXPECT_NE(save_bmp_replacing("dir.bmp", picture_, palette_), 0);
     EXPECT_NE(save_bmp_replacing("nowhere/pic.bmp", picture_, palette_), 0);
     EXPECT_TRUE(S_ISDIR(mode_of("dir.bmp")));
@@ -299,7 +283,7 @@ TEST_F(SafeBitmapTest, FailedSaveLeavesTheOldFile) {
         ::testing::ExitedWithCode(0), "");
     destroy_bitmap(big);
     EXPECT_EQ(read_text("old.bmp"), "old");
-    EXPECT_EQ(entries(), before);
+    EXPECT_EQ(directory_entries(), before);
 }
 
 }  // namespace

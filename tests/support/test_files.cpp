@@ -1,6 +1,10 @@
 #include "test_files.h"
 
+#include <signal.h>
+#include <sys/resource.h>
 #include <unistd.h>
+
+#include <filesystem>
 
 bool write_file(const std::string& path, const std::vector<uint8_t>& bytes) {
     FILE* f = fopen(path.c_str(), "wb");
@@ -41,4 +45,19 @@ std::string capture_stdout(const std::function<void()>& fn) {
     std::string text = read_stream(tmp);
     fclose(tmp);
     return text;
+}
+
+std::set<std::string> directory_entries(const std::string& dir) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir))
+        names.insert(e.path().filename().string());
+    return names;
+}
+
+void limit_file_size(unsigned long bytes) {
+    signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit;
+    limit.rlim_cur = bytes;
+    limit.rlim_max = RLIM_INFINITY;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
 }

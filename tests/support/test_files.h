@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,3 +20,11 @@ std::string read_stream(FILE* stream);
 
 // Runs fn with standard output going to a temporary file; returns the text.
 std::string capture_stdout(const std::function<void()>& fn);
+
+// The names a directory holds (the working directory by default).
+std::set<std::string> directory_entries(const std::string& dir = ".");
+
+// Caps the size of any file this process writes, so that a write runs out of
+// room the way it does on a full disk; for child processes only (it exits
+// with status 3 when the limit cannot be set).
+void limit_file_size(unsigned long bytes);
