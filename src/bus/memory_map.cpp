@@ -189,8 +189,9 @@ void bus_write(uint32_t address, uint32_t value) {
             } else if (inside(a, m.vip_reg_region.lo, m.vip_reg_region.hi)) {
                 (m.vip_reg_region.*W::write_handler)(a, v);
             } else if (inside(a, CHAR_MIRROR_LO, CHAR_MIRROR_HI)) {
-                W::put(vip_memory + char_mirror_offset(a), v);
-                mark_char_tables(char_mirror_offset(a));
+                const uint32_t offset = char_mirror_offset(a);
+                W::put(vip_memory + offset, v);
+                mark_char_tables(offset);
             }
             return;
         case REGION_SOUND:

@@ -42,6 +42,11 @@ static_assert(sext_field<26>(0x2000000) == sign_extend26(0x2000000) &&
 
 constexpr uint32_t FLAG_BITS = PSW_Z | PSW_S | PSW_OV | PSW_CY;
 
+// The PSW with its four condition flags replaced by flags; every other bit stays.
+V810_INLINE constexpr uint32_t with_flags(uint32_t psw, uint32_t flags) {
+    return (psw & ~FLAG_BITS) | flags;
+}
+
 // Z and S of a result.
 V810_INLINE uint32_t zs(uint32_t result) {
     return (static_cast<int32_t>(result) < 0 ? PSW_S : 0) + (result == 0 ? PSW_Z : 0);

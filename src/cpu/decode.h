@@ -12,11 +12,6 @@
 constexpr uint32_t insn_opcode(uint32_t h) {
     return (h >> 13) == 4 ? h >> 9 : h >> 10;
 }
-// The byte that selects the interpreter's code: bits 15 to 8, enough for the
-// opcode, branch or not.
-constexpr uint32_t insn_dispatch_byte(uint32_t h) {
-    return h >> 8;
-}
 constexpr uint32_t insn_reg1(uint32_t h) {
     return h & 0x1F;
 }

@@ -63,13 +63,6 @@ V810_INLINE bool in_region(uint32_t a, uint32_t region) {
 V810_DECODED_OPCODES(V810_FORMAT_OF)
 #undef V810_FORMAT_OF
 
-// Body numbers, for the switch form of the dispatch.
-enum Body : int {
-#define V810_BODY_ID(index, name, mnemonic, format, handler) BODY_##name,
-    V810_DECODED_OPCODES(V810_BODY_ID)
-#undef V810_BODY_ID
-};
-
 // Code runs from the cartridge ROM only: anything else ends the program,
 // leaving the last fetched addresses in the debug log.
 [[noreturn]] __attribute__((noinline, cold)) void stop_invalid_pc(uint32_t before_mask) {
@@ -159,8 +152,7 @@ V810_KEEP_THREADED void run(int32_t count) {
     uint32_t timer_end = 0;
     uint32_t stop_pc = 0;
 
-#define SAVE_FLAGS() \
-    (cpu_state.sysreg[SR_PSW] = (cpu_state.sysreg[SR_PSW] & ~alu::FLAG_BITS) | flags)
+#define SAVE_FLAGS() (cpu_state.sysreg[SR_PSW] = alu::with_flags(cpu_state.sysreg[SR_PSW], flags))
 #define LOAD_FLAGS() (flags = cpu_state.sysreg[SR_PSW] & alu::FLAG_BITS)
     // The count as the instructions started so far in the stretch left it.
 #define SYNC_TIMER() \

@@ -10,12 +10,6 @@
 
 namespace {
 
-enum Body : int {
-#define V810_BODY_ID(index, name, mnemonic, format, handler) BODY_##name,
-    V810_DECODED_OPCODES(V810_BODY_ID)
-#undef V810_BODY_ID
-};
-
 struct Fields {
     uint32_t reg1 = 0, reg2 = 0, imm16 = 0, disp9 = 0, disp26 = 0, sub = 0;
 };
@@ -89,7 +83,7 @@ void run_body(int body, const Fields& f) {
 #define R(n) cpu.gpr[n]
 #define SR(n) cpu.sysreg[n]
 #define FLAGS flags
-#define SAVE_FLAGS() (cpu.sysreg[SR_PSW] = (cpu.sysreg[SR_PSW] & ~alu::FLAG_BITS) | flags)
+#define SAVE_FLAGS() (cpu.sysreg[SR_PSW] = alu::with_flags(cpu.sysreg[SR_PSW], flags))
 #define LOAD_FLAGS() (flags = cpu.sysreg[SR_PSW] & alu::FLAG_BITS)
 #define READ8(a) mem_read8(a)
 #define READ16(a) mem_read16(a)

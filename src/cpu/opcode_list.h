@@ -121,3 +121,11 @@
     V810_OPCODES_SHORT(X)       \
     V810_OPCODES_LONG(X)        \
     V810_OPCODES_BRANCH(X)
+
+// A number for each body: the switch form of the dispatch and the
+// opcode-table handlers select bodies by it.
+enum Body : int {
+#define V810_BODY_ID(index, name, mnemonic, format, handler) BODY_##name,
+    V810_DECODED_OPCODES(V810_BODY_ID)
+#undef V810_BODY_ID
+};

@@ -10,6 +10,7 @@
 #include <limits>
 
 #include "bus/debug_log.h"
+#include "cpu/alu.h"
 #include "cpu/opcodes.h"
 #include "cpu/v810.h"
 
@@ -22,12 +23,9 @@ static_assert(std::numeric_limits<float>::is_iec559, "singles must be IEEE 754")
 namespace {
 
 constexpr int BSTR_TRACE_LEVEL = 6;
-constexpr uint32_t FLAG_MASK = PSW_Z | PSW_S | PSW_OV | PSW_CY;
 
-// Only the four condition flags change; every other PSW bit stays.
 void set_flags(uint32_t flags) {
-    uint32_t& psw = cpu_state.sysreg[SR_PSW];
-    psw = (psw & ~FLAG_MASK) | flags;
+    cpu_state.sysreg[SR_PSW] = alu::with_flags(cpu_state.sysreg[SR_PSW], flags);
 }
 
 long double read_single(int32_t reg) {
