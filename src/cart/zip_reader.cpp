@@ -384,8 +384,11 @@ int zip_read_local_header(FILE* fp, const ZipCentralEntry* entry, ZipLocalHeader
     return 0;
 }
 
+// Checks that the member's data lie in the file, allocates count bytes and
+// reads the first count of them; a deflated member reads the rest in pieces
+// from where this leaves the stream.
 int zip_read_member_data(FILE* fp, const ZipCentralEntry* entry, const ZipLocalHeader* local,
-                         uint8_t** data) {
+                         uint8_t** data, uint32_t count) {
     int64_t offset = static_cast<int64_t>(entry->local_offset) + ZIP_LOCAL_HEADER_SIZE +
                      local->name_length + local->extra_length;
     // The size comes from the file: data that cannot be in it are refused
@@ -396,10 +399,10 @@ int zip_read_member_data(FILE* fp, const ZipCentralEntry* entry, const ZipLocalH
         return -1;
     }
     // One spare byte so an empty member still gets a buffer of its own.
-    uint8_t* buffer = static_cast<uint8_t*>(malloc(local->compressed_size + size_t{1}));
+    uint8_t* buffer = static_cast<uint8_t*>(malloc(count + size_t{1}));
     if (buffer == nullptr) {
         zip_message("Couldn't allocate %ld bytes for input buffer for zipfile %s\n",
-                    static_cast<long>(local->compressed_size), zip_base_name);
+                    static_cast<long>(count), zip_base_name);
         return -1;
     }
     if (fseek(fp, static_cast<long>(offset), SEEK_SET) != 0) {
@@ -407,7 +410,7 @@ int zip_read_member_data(FILE* fp, const ZipCentralEntry* entry, const ZipLocalH
         free(buffer);
         return -1;
     }
-    if (fread(buffer, 1, local->compressed_size, fp) != local->compressed_size) {
+    if (fread(buffer, 1, count, fp) != count) {
         zip_message("Error in zipfile %s: couldn't read %ld bytes of compressed data\n",
                     zip_base_name, static_cast<long>(local->compressed_size));
         free(buffer);
@@ -416,6 +419,15 @@ int zip_read_member_data(FILE* fp, const ZipCentralEntry* entry, const ZipLocalH
     *data = buffer;
     return 0;
 }
+
+// The compressed data still to be read while a member is inflated: the
+// decoder asks for them a piece at a time, so memory never follows the
+// compressed size a header claims.
+constexpr uint32_t ZIP_INPUT_PIECE = 65536;
+FILE* zip_input_file = nullptr;
+uint8_t* zip_input_piece = nullptr;
+uint32_t zip_input_left = 0;
+bool zip_input_failed = false;
 
 // Buffers of one member read; whatever is still here at the end is released.
 struct ZipExtraction {
@@ -426,12 +438,18 @@ struct ZipExtraction {
 
 int zip_inflate_member(FILE* fp, const ZipCentralEntry* entry, const ZipLocalHeader* local,
                        ZipExtraction* x) {
-    if (zip_read_member_data(fp, entry, local, &x->compressed) != 0) {
+    uint32_t first =
+        local->compressed_size < ZIP_INPUT_PIECE ? local->compressed_size : ZIP_INPUT_PIECE;
+    if (zip_read_member_data(fp, entry, local, &x->compressed, first) != 0) {
         zip_message("Could not create input buffer for zipfile %s\n", zip_base_name);
         return -1;
     }
     deflate_input = x->compressed;
-    deflate_input_size = local->compressed_size;
+    deflate_input_size = first;
+    zip_input_file = fp;
+    zip_input_piece = x->compressed;
+    zip_input_left = local->compressed_size - first;
+    zip_input_failed = false;
     // Zero-filled, so a stream that ends early leaves no stale memory behind.
     x->result = static_cast<uint8_t*>(calloc(local->uncompressed_size + size_t{1}, 1));
     if (x->result == nullptr) {
@@ -447,6 +465,11 @@ int zip_inflate_member(FILE* fp, const ZipCentralEntry* entry, const ZipLocalHea
         return -1;
     }
     int code = deflate_decode();
+    if (zip_input_failed) {
+        zip_message("Error in zipfile %s: couldn't read %ld bytes of compressed data\n",
+                    zip_base_name, static_cast<long>(local->compressed_size));
+        return -1;
+    }
     if (code != 0) {
         zip_message("Error %d inflating compressed file from zipfile %s\n", code, zip_base_name);
         return code;
@@ -481,16 +504,20 @@ int zip_extract_member(FILE* fp, const char* name, const ZipEndRecord* end, int*
         return -1;
     }
     switch (local.method) {
-        case ZIP_METHOD_STORED:
-            if (zip_read_member_data(fp, &entry, &local, &x->result) != 0) {
+        case ZIP_METHOD_STORED: {
+            // Only the bytes the result can hold are read: a compressed size
+            // far above the uncompressed one allocates nothing for the rest,
+            // and the size reported is never more than was read.
+            uint32_t held = local.uncompressed_size < local.compressed_size
+                                ? local.uncompressed_size
+                                : local.compressed_size;
+            if (zip_read_member_data(fp, &entry, &local, &x->result, held) != 0) {
                 zip_message("Couldn't extract uncompressed file from zipfile %s\n", zip_base_name);
                 return -1;
             }
-            // The buffer holds compressed_size bytes; never report more.
-            x->result_size = static_cast<int32_t>(local.uncompressed_size < local.compressed_size
-                                                      ? local.uncompressed_size
-                                                      : local.compressed_size);
+            x->result_size = static_cast<int32_t>(held);
             return 0;
+        }
         case ZIP_METHOD_DEFLATED:
             return zip_inflate_member(fp, &entry, &local, x);
         default:
@@ -499,6 +526,21 @@ int zip_extract_member(FILE* fp, const char* name, const ZipEndRecord* end, int*
 }
 
 }  // namespace
+
+int deflate_fill_input() {
+    uint32_t count = zip_input_left < ZIP_INPUT_PIECE ? zip_input_left : ZIP_INPUT_PIECE;
+    deflate_input_size = 0;
+    if (count == 0) return 0;
+    if (zip_input_file == nullptr || zip_input_piece == nullptr ||
+        fread(zip_input_piece, 1, count, zip_input_file) != count) {
+        zip_input_failed = true;
+        return 1;
+    }
+    deflate_input = zip_input_piece;
+    deflate_input_size = count;
+    zip_input_left -= count;
+    return 0;
+}
 
 int deflate_flush_window(const uint8_t* window, uint32_t count) {
     if (count == 0) return 0;
@@ -543,6 +585,9 @@ int zip_load_member(const char* path, const char* name, uint8_t** buffer, int* s
     deflate_output = nullptr;
     deflate_input_size = 0;
     deflate_output_size = 0;
+    zip_input_file = nullptr;
+    zip_input_piece = nullptr;
+    zip_input_left = 0;
     return result;
 }
 

@@ -44,7 +44,14 @@ int deflate_data_error_code(const char* msg) {
 
 int deflate_run(z_stream* strm) {
     uint32_t filled = 0;
+    bool input_done = false;
     for (;;) {
+        if (strm->avail_in == 0 && !input_done) {
+            if (deflate_fill_input() != 0) return 1;
+            strm->next_in = deflate_input;
+            strm->avail_in = deflate_input == nullptr ? 0 : deflate_input_size;
+            input_done = strm->avail_in == 0;
+        }
         strm->next_out = deflate_window + filled;
         strm->avail_out = DEFLATE_WINDOW_SIZE - filled;
         int ret = inflate(strm, Z_NO_FLUSH);
@@ -62,7 +69,7 @@ int deflate_run(z_stream* strm) {
         }
         // Room in the window but no way forward: the input ran out before
         // the final block.
-        if (strm->avail_in == 0 || ret == Z_BUF_ERROR) return 1;
+        if (ret == Z_BUF_ERROR || (strm->avail_in == 0 && input_done)) return 1;
     }
     return deflate_flush_window(deflate_window, filled) != 0 ? 1 : 0;
 }

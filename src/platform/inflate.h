@@ -1,8 +1,9 @@
-// Raw DEFLATE decoding behind the contract the zip reader expects: the
+// Raw DEFLATE decoding behind the contract the zip reader expects: the first
 // compressed bytes at deflate_input, the output at deflate_output, a 32 KB
-// window at deflate_window. Each full window and the final rest go to
-// deflate_flush_window. Returns 0, 1 (invalid data), 2 (bad block or code
-// set) or 3 (out of memory).
+// window at deflate_window. Once those bytes are used up the decoder asks
+// deflate_fill_input for more; each full window and the final rest go to
+// deflate_flush_window. Returns 0, 1 (invalid data, or input that could not
+// be read), 2 (bad block or code set) or 3 (out of memory).
 #pragma once
 
 #include <cstdint>
@@ -25,3 +26,7 @@ int deflate_decode();
 // deflate_output and advances it; returns 0, or non-zero when the output
 // buffer would overflow.
 int deflate_flush_window(const uint8_t* window, uint32_t count);
+// The zip reader's refill routine: points deflate_input at the next piece of
+// compressed data and sets deflate_input_size to its count, 0 once there are
+// no more; returns non-zero when the data cannot be read.
+int deflate_fill_input();

@@ -1,7 +1,9 @@
 #include "cart/zip_reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -491,6 +493,70 @@ TEST_F(ZipReaderTest, DeflatedStreamEndingEarlyLeavesTheRestZero) {
     ASSERT_EQ(loaded_size_, 150);
     EXPECT_TRUE(std::equal(data.begin(), data.end(), loaded_));
     for (int i = 100; i < 150; ++i) EXPECT_EQ(loaded_[i], 0) << i;
+}
+
+// A member whose local header claims about 2 GB of compressed data, in a
+// sparse file that holds them (as holes) ahead of the central directory.
+// Memory must follow the 16 MB the member decodes to, not the claim: the
+// load runs in a child process, whose peak resident size is compared with
+// what the process held when it started.
+TEST_F(ZipReaderTest, HugeCompressedSizeTakesMemoryForTheMemberOnly) {
+    const uint32_t member_size = 16u << 20;
+    const uint32_t claimed = 0x7F000000u;
+    const long allowed_growth_kb = 96 << 10;  // the member, a piece, the window, slack
+    struct Case {
+        const char* label;
+        bool deflate;
+    } cases[] = {{"stored", false}, {"deflated", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ZipBuildMember m = member("game.vb", {});
+        if (c.deflate) {
+            m.data = zip_deflate_raw(std::vector<uint8_t>(member_size, 0));
+            m.method = 8;
+        }
+        m.central_uncompressed_size = member_size;
+        m.local_uncompressed_size = member_size;
+        m.local_compressed_size = claimed;
+        const size_t data_start = 30 + m.name.size();
+        const int64_t directory = static_cast<int64_t>(data_start) + claimed;
+        ZipBuildArchive a = archive_of({m});
+        a.directory_offset = directory;
+        std::vector<uint8_t> bytes = zip_build(a);
+        const size_t head = data_start + m.data.size();
+
+        FILE* f = fopen(path_.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(fwrite(bytes.data(), 1, head, f), head);
+        ASSERT_EQ(fseek(f, static_cast<long>(directory), SEEK_SET), 0);
+        ASSERT_EQ(fwrite(bytes.data() + head, 1, bytes.size() - head, f), bytes.size() - head);
+        ASSERT_EQ(fclose(f), 0);
+
+        long pages = 0, resident = 0;
+        FILE* statm = fopen("/proc/self/statm", "r");
+        ASSERT_NE(statm, nullptr);
+        ASSERT_EQ(fscanf(statm, "%ld %ld", &pages, &resident), 2);
+        fclose(statm);
+        const long start_kb = resident * (sysconf(_SC_PAGESIZE) / 1024);
+
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            uint8_t* buffer = nullptr;
+            int size = static_cast<int>(member_size);
+            int result = zip_load_member(path_.c_str(), "GAME.VB", &buffer, &size);
+            bool whole = result == 0 && size == static_cast<int>(member_size) &&
+                         std::all_of(buffer, buffer + size, [](uint8_t b) { return b == 0; });
+            _exit(whole ? 0 : 1);
+        }
+        int status = 0;
+        struct rusage usage;
+        ASSERT_EQ(wait4(child, &status, 0, &usage), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the member did not load whole";
+        EXPECT_LT(usage.ru_maxrss - start_kb, allowed_growth_kb)
+            << "peak " << usage.ru_maxrss << " KB from " << start_kb << " KB";
+    }
 }
 
 // --- Names ----------------------------------------------------------------
