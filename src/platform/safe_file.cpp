@@ -101,6 +101,13 @@ bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode
     file->stream = nullptr;
     file->final_path = path;
     file->temp_path.clear();
+    // A regular file at the name is replaced as "w" would overwrite it: one
+    // the user may not write is refused, and the new file takes its
+    // permissions, so a private file stays private. A link is not looked
+    // through: it is replaced like a missing name.
+    struct stat target;
+    bool keep_mode = lstat(path, &target) == 0 && S_ISREG(target.st_mode);
+    if (keep_mode && access(path, W_OK) != 0) return false;
     std::string dir = directory_of(file->final_path);
     std::string base = file->final_path.substr(dir.size(), TEMP_BASE_MAX);
     int fd = -1;
@@ -108,17 +115,20 @@ bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode
         file->temp_path = dir + "." + base + "." + random_suffix();
         // O_EXCL creates the name anew, so nothing planted there (a link
         // least of all) is followed; mode 0666 lets the umask (and a default
-        // ACL of the directory) decide, as fopen's "w" would.
+        // ACL of the directory) decide, as fopen's "w" would. A file that
+        // takes its target's permissions starts private and gets them
+        // before anything is written.
         fd = open(file->temp_path.c_str(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0666);
+                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC,
+                  keep_mode ? 0600 : 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
     if (fd < 0) {
         file->temp_path.clear();
         return false;
     }
-    file->stream = fdopen(fd, mode);
-    if (!file->stream) {
+    if ((keep_mode && fchmod(fd, target.st_mode & 0777) != 0) ||
+        !(file->stream = fdopen(fd, mode))) {
         int err = errno;
         close(fd);
         unlink(file->temp_path.c_str());

@@ -1,8 +1,8 @@
 // Files are outside input, and so is whatever stands at a path. Reading
 // opens only regular files, without ever blocking on a FIFO or a device;
 // writing makes a new file beside the target and renames it into place, so a
-// link at the name is replaced, never written through, and a failed write
-// leaves the old file as it was.
+// link at the name is replaced, never written through, a failed write leaves
+// the old file as it was, and a replaced file keeps its permissions.
 #pragma once
 
 #include <allegro.h>
@@ -28,9 +28,12 @@ struct ReplacingFile {
     std::string temp_path;
 };
 
-// Creates a new file exclusively beside path (same directory), with the
-// permissions fopen would give (0666 less the umask), and opens it with mode
-// ("w" or "wb"). False when it cannot be created; nothing is left behind.
+// Creates a new file exclusively beside path (same directory) and opens it
+// with mode ("w" or "wb"). When a regular file stands at path, the new one
+// takes its permission bits, and a file the user may not write is refused
+// (errno from access) as fopen's "w" would refuse it; otherwise the new file
+// has the permissions fopen would give (0666 less the umask). False when it
+// cannot be created; nothing is left behind.
 bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode);
 
 // Flushes the new file to disk, closes it and renames it over the target (a

@@ -421,12 +421,16 @@ TEST_F(StateFileTest, FailedSaveKeepsThePreviousFileAndLeavesNoTemporaryFile) {
     }
 }
 
+// The new state takes the old file's place and its permissions: a private
+// slot stays private.
 TEST_F(StateFileTest, SaveReplacesTheOldFile) {
     ASSERT_TRUE(write_file("slot.vbs", Bytes{'o', 'l', 'd'}));
+    ASSERT_EQ(chmod("slot.vbs", 0600), 0);
     ASSERT_EQ(save_to("slot.vbs"), 0);
     struct stat st;
     ASSERT_EQ(stat("slot.vbs", &st), 0);
     EXPECT_EQ(st.st_size, 337469);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
     EXPECT_EQ(directory_entries(dir_.path), std::set<std::string>{"slot.vbs"});
 }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -201,21 +202,87 @@ TEST_F(SafeFileTest, LongNamesStillGetANewFileBesideThem) {
     EXPECT_EQ(directory_entries(), (std::set<std::string>{name}));
 }
 
-// The new file gets what fopen's "w" would give a new file: 0666 less the
-// umask, whatever the replaced file had.
-TEST_F(SafeFileTest, NewFileHasTheUmasksPermissions) {
-    ASSERT_TRUE(write_file("out.bin", {'o'}));
-    ASSERT_EQ(chmod("out.bin", 0700), 0);
-    const mode_t masks[] = {022, 077, 0, 027};
+// A new name, or a link there, gets what fopen's "w" gives a new file: 0666
+// less the umask. A regular file at the name passes on its own permission
+// bits, whatever the umask, as overwriting it in place would keep them.
+TEST_F(SafeFileTest, PermissionsComeFromTheReplacedFileOrTheUmask) {
+    struct Case {
+        const char* label;
+        const char* standing;  // "none", "file" or "link"
+        mode_t file_mode;
+        mode_t mask;
+        mode_t expected;
+    } cases[] = {
+        {"new name, umask 022", "none", 0, 022, 0644},
+        {"new name, umask 077", "none", 0, 077, 0600},
+        {"new name, umask 0", "none", 0, 0, 0666},
+        {"private file, umask 0", "file", 0600, 0, 0600},
+        {"group file, umask 077", "file", 0640, 077, 0640},
+        {"open file, umask 022", "file", 0666, 022, 0666},
+        {"executable file", "file", 0750, 022, 0750},
+        {"link to a private file", "link", 0600, 027, 0640},
+    };
     const mode_t saved = umask(0);
-    for (mode_t mask : masks) {
-        umask(mask);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        unlink("out.bin");
+        unlink("target.bin");
+        const char* target = "out.bin";
+        if (strcmp(c.standing, "link") == 0) {
+            ASSERT_EQ(symlink("target.bin", "out.bin"), 0);
+            target = "target.bin";
+        }
+        if (strcmp(c.standing, "none") != 0) {
+            ASSERT_TRUE(write_file(target, {'o'}));
+            ASSERT_EQ(chmod(target, c.file_mode), 0);
+        }
+        umask(c.mask);
         const char text[] = "x";
         EXPECT_TRUE(write_replacing_file("out.bin", text, 1));
-        EXPECT_EQ(mode_of("out.bin") & 07777, 0666 & ~mask) << std::oct << mask;
-        EXPECT_EQ(umask(mask), mask);  // left as it was
+        EXPECT_TRUE(S_ISREG(mode_of("out.bin")));
+        EXPECT_EQ(mode_of("out.bin") & 07777, c.expected) << std::oct << mode_of("out.bin");
+        EXPECT_EQ(umask(c.mask), c.mask);  // left as it was
+        if (strcmp(c.standing, "link") == 0) {
+            EXPECT_EQ(mode_of("target.bin") & 07777, c.file_mode);
+        }
     }
     umask(saved);
+}
+
+// In the child, as a user who may not write the file (root gives up its
+// rights first: it may write any file, as with "w"): every way of writing is
+// refused with access's answer, before anything is created.
+void write_a_read_only_file() {
+    become_unprivileged();
+    const char text[] = "new";
+    errno = 0;
+    if (write_replacing_file("locked.txt", text, 3)) _exit(1);
+    if (errno != EACCES) _exit(2);
+    ReplacingFile file;
+    if (replacing_file_open(&file, "locked.txt", "w")) _exit(3);
+    BITMAP* picture = create_bitmap(4, 4);
+    if (picture == nullptr || save_bmp_replacing("locked.txt", picture, nullptr) == 0) _exit(4);
+    _exit(0);
+}
+
+TEST_F(SafeFileTest, FileTheUserMayNotWriteIsRefusedAndKept) {
+    start_headless_allegro();
+    ASSERT_TRUE(write_file("locked.txt", {'o', 'l', 'd'}));
+    ASSERT_EQ(chmod("locked.txt", 0444), 0);
+    // The directory is open to all, so only the file's own bits can refuse.
+    ASSERT_EQ(chmod(".", 0777), 0);
+    const std::set<std::string> before = directory_entries();
+    EXPECT_EXIT(write_a_read_only_file(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EQ(read_text("locked.txt"), "old");
+    EXPECT_EQ(mode_of("locked.txt") & 07777, 0444u);
+    EXPECT_EQ(directory_entries(), before);
+    // Root may write it, as it could with "w", and it stays read-only.
+    if (geteuid() == 0) {
+        const char text[] = "new";
+        EXPECT_TRUE(write_replacing_file("locked.txt", text, 3));
+        EXPECT_EQ(read_text("locked.txt"), "new");
+        EXPECT_EQ(mode_of("locked.txt") & 07777, 0444u);
+    }
 }
 
 // --- Pictures ----------------------------------------------------------------

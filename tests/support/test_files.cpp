@@ -1,5 +1,6 @@
 #include "test_files.h"
 
+#include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -60,4 +61,11 @@ void limit_file_size(unsigned long bytes) {
     limit.rlim_cur = bytes;
     limit.rlim_max = RLIM_INFINITY;
     if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+}
+
+void become_unprivileged() {
+    if (geteuid() != 0) return;
+    if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
+        setresuid(65534, 65534, 65534) != 0)
+        _exit(5);
 }

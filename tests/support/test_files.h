@@ -28,3 +28,8 @@ std::set<std::string> directory_entries(const std::string& dir = ".");
 // room the way it does on a full disk; for child processes only (it exits
 // with status 3 when the limit cannot be set).
 void limit_file_size(unsigned long bytes);
+
+// Makes the process an ordinary user who owns nothing here (nobody, 65534)
+// when it runs as root, who may write any file; for child processes only
+// (it exits with status 5 when the change fails).
+void become_unprivileged();
