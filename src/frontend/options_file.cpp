@@ -21,6 +21,7 @@ namespace {
 
 const char* const options_file_name = "options.dat";
 constexpr int LINE_SIZE = 70;  // fgets size: 69 characters and the zero
+constexpr size_t MAX_READ = 65536;
 // A graphics mode and the bitmaps of its size are allocated from these; a
 // hand-edited 9999 x 9999 would take hundreds of megabytes.
 constexpr int32_t MAX_SCREEN_SIDE = 4096;
@@ -79,15 +80,14 @@ void store_option(const OptionKey& k, int32_t value) {
         settings.gfx_card = gfx_card_ids[value];
 }
 
-// The four characters after "=" as digits, unchecked; characters the line
-// does not have count as the zero bytes of the cleared buffer.
-int32_t line_value(const char* line, size_t length, size_t equals) {
+// The four characters after "=" as digits, unchecked, taken from the line
+// buffer as the read left it: a NUL among them counts as code 0 and the
+// characters after it still count; where the line ended, the buffer's
+// cleared zero bytes count.
+int32_t line_value(const char* line, size_t equals) {
     int32_t value = 0;
-    for (size_t k = 1; k <= 4; k++) {
-        size_t at = equals + k;
-        int c = at < length ? static_cast<signed char>(line[at]) : 0;
-        value = value * 10 + (c - 48);
-    }
+    for (size_t k = 1; k <= 4; k++)
+        value = value * 10 + (static_cast<signed char>(line[equals + k]) - 48);
     return value;
 }
 
@@ -97,7 +97,7 @@ int read_option_line(const char* line) {
     const char* equals = static_cast<const char*>(memchr(line, '=', length));
     if (!equals) return 1;  // a line without a key is nothing to us
     size_t key_length = static_cast<size_t>(equals - line);
-    int32_t value = line_value(line, length, key_length);
+    int32_t value = line_value(line, key_length);
 
     if (key_length == 8 && memcmp(line, "platform", 8) == 0) {
         if (value == platform_id) return 1;
@@ -123,10 +123,19 @@ void write_line(const char* key, int32_t value) {
 int load_options_file() {
     // Anything but a regular file reads as missing: a FIFO would block the
     // start and a link to a device would feed lines without end.
-    options_file = open_regular_file(options_file_name, "r");
-    if (!options_file) return 0;
+    FILE* file = open_regular_file(options_file_name, "r");
+    if (!file) return 0;
+    // Only the head of the file counts: the program writes a few hundred
+    // bytes, and a huge (even sparse) file would stall the start.
+    static char head[MAX_READ];
+    size_t got = fread(head, 1, sizeof head, file);
+    fclose(file);
+    options_file = got > 0 ? fmemopen(head, got, "r") : nullptr;
+    if (!options_file) return 1;  // nothing to read: no line counts
     for (;;) {
-        char line[LINE_SIZE];
+        // Four zero bytes past the read's room: the value of a line whose
+        // "=" stands at its end is read from them, never past the buffer.
+        char line[LINE_SIZE + 4];
         memset(line, 0, sizeof line);
         // A last line without its newline meets the end of the file and is
         // not handled.

@@ -159,6 +159,14 @@ TEST_F(OptionsFileTest, OversizedSettingsKeepOneLinePerKey) {
 TEST_F(OptionsFileTest, ReadingTakesValidLinesAndRefusesTheRest) {
     const std::string long_junk(100, 'x');
     const std::string chunk(69, 'y');  // exactly one fgets chunk, no "="
+    // Lines without "=" up to the given offset, so that what follows stands
+    // where the test wants it against the 64 KB that are read.
+    auto filled_to = [](const std::string& head, size_t offset) {
+        std::string text = head;
+        while (text.size() + 69 <= offset) text += std::string(68, '#') + "\n";
+        text += std::string(offset - text.size() - 1, '#') + "\n";
+        return text;
+    };
     struct Case {
         const char* label;
         std::string text;
@@ -212,6 +220,15 @@ TEST_F(OptionsFileTest, ReadingTakesValidLinesAndRefusesTheRest) {
         {"= at the end of a chunk", std::string(68, 'z') + "=0007\nfrmskip=0001\n",
          [](Settings& s) { s.frame_skip = 1; }, ""},
         {"value cut short by the end of the line", "frmskip=\n", [](Settings&) {}, ""},
+        // '-' 'r' NUL '\n': -3000 + 6600 - 480 - 38.
+        {"a NUL among the value's characters counts as 0", std::string("scrx=-r\0\nscry=0\0\0\0\n", 20),
+         [](Settings& s) { s.screen_w = 3082; }, ""},
+        {"a line ending at 64 KB counts, nothing after it",
+         filled_to("frmskip=0003\n", 65536 - 10) + "scrx=0320\n" + "dspmode=0002\n",
+         [](Settings& s) { s.frame_skip = 3; s.screen_w = 320; }, ""},
+        {"a line that 64 KB cut is the last line, without its newline",
+         filled_to("frmskip=0003\n", 65536 - 5) + "scrx=0320\n" + "dspmode=0002\n",
+         [](Settings& s) { s.frame_skip = 3; }, ""},
         {"wrong platform stops reading",
          "frmskip=0003\nplatform=0002\ndspmode=0002\n", [](Settings& s) { s.frame_skip = 3; },
          "Option file is for the wrong platform of Corvane!\n"},
@@ -232,6 +249,19 @@ TEST_F(OptionsFileTest, ReadingTakesValidLinesAndRefusesTheRest) {
         expect_same_settings(settings, want, c.label);
         EXPECT_EQ(options_file, nullptr) << c.label;
     }
+}
+
+// A sparse file takes no room on disk yet passes for a regular file; only
+// its head is read, so the start does not wait for 100 GB of zero bytes.
+TEST_F(OptionsFileTest, HugeSparseFileIsReadOnlyAtItsHead) {
+    const std::string text = "frmskip=0004\ndspmode=0001\n";
+    ASSERT_TRUE(write_file("options.dat", std::vector<uint8_t>(text.begin(), text.end())));
+    if (truncate("options.dat", 100LL << 30) != 0) GTEST_SKIP() << "no sparse 100 GB file here";
+    std::string out = capture_stdout([] { EXPECT_EQ(load_options_file(), 1); });
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(settings.frame_skip, 4);
+    EXPECT_EQ(settings.display_mode, 1);
+    EXPECT_EQ(options_file, nullptr);
 }
 
 TEST_F(OptionsFileTest, MissingFileIsReportedAsZero) {
@@ -325,24 +355,45 @@ TEST_F(SaveOptionsTest, MissingDirectoryIsReported) {
     EXPECT_TRUE(directory_entries().empty());
 }
 
-// In the child: the file size limit makes the writes fail as on a full disk.
-void save_past_the_limit(const std::string& out_path) {
+// In the child, after the case's hindrance: the save fails with its message
+// and alert, and leaves no stream open.
+void save_hindered(const std::string& out_path, void (*hinder)()) {
     if (!freopen(out_path.c_str(), "w", stdout)) _exit(3);
-    limit_file_size(100);  // the settings take about 200 bytes
+    hinder();
     int result = save_options();
     fflush(stdout);
     _exit(result == ALERT_ANSWER && alert_spy.calls == 1 && !options_file ? 0 : 1);
 }
 
-TEST_F(SaveOptionsTest, WriteErrorKeepsTheOldFile) {
+// A write that runs out of room (the file size limit stands in for a full
+// disk), and a file the user may not write (root gives up its rights first:
+// it may write any file, as with "w"), both keep the old file whole.
+TEST_F(SaveOptionsTest, FailedSaveKeepsTheOldFile) {
+    struct Case {
+        const char* label;
+        mode_t file_mode;
+        void (*hinder)();
+    } cases[] = {
+        {"write error", 0644, [] { limit_file_size(100); }},  // the settings take ~200 bytes
+        {"read-only file", 0444, become_unprivileged},
+    };
     const std::string old_text = "platform=0001\nfrmskip=0003\n";
-    ASSERT_TRUE(write_file("options.dat", std::vector<uint8_t>(old_text.begin(), old_text.end())));
-    settings.frame_skip = 9;
-    fflush(stdout);
-    EXPECT_EXIT(save_past_the_limit("stdout.txt"), ::testing::ExitedWithCode(0), "");
-    EXPECT_EQ(read_text("stdout.txt"), "Error creating options file!\n");
-    EXPECT_EQ(read_text("options.dat"), old_text);
-    EXPECT_EQ(directory_entries(), (std::set<std::string>{"options.dat", "stdout.txt"}));
+    ASSERT_EQ(chmod(".", 0777), 0);  // only the file's own bits may refuse
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        unlink("options.dat");  // the last case's may be read-only
+        ASSERT_TRUE(
+            write_file("options.dat", std::vector<uint8_t>(old_text.begin(), old_text.end())));
+        ASSERT_EQ(chmod("options.dat", c.file_mode), 0);
+        ASSERT_TRUE(write_file("stdout.txt", {}));
+        ASSERT_EQ(chmod("stdout.txt", 0666), 0);
+        settings.frame_skip = 9;
+        fflush(stdout);
+        EXPECT_EXIT(save_hindered("stdout.txt", c.hinder), ::testing::ExitedWithCode(0), "");
+        EXPECT_EQ(read_text("stdout.txt"), "Error creating options file!\n");
+        EXPECT_EQ(read_text("options.dat"), old_text);
+        EXPECT_EQ(directory_entries(), (std::set<std::string>{"options.dat", "stdout.txt"}));
+    }
 }
 
 TEST_F(SaveOptionsTest, LinkAtTheNameIsReplacedNotWrittenThrough) {
@@ -357,18 +408,21 @@ TEST_F(SaveOptionsTest, LinkAtTheNameIsReplacedNotWrittenThrough) {
     EXPECT_EQ(directory_entries(), (std::set<std::string>{"options.dat", "elsewhere.txt"}));
 }
 
-TEST_F(SaveOptionsTest, NewFileHasTheUmasksPermissions) {
+// A new file gets 0666 less the umask; saving again keeps the file's own
+// permissions, whatever the umask is by then.
+TEST_F(SaveOptionsTest, NewFileHasTheUmasksPermissionsAndKeepsThem) {
     const mode_t saved = umask(027);
     ASSERT_EQ(save_options(), 0);
     umask(077);
     struct stat first;
     ASSERT_EQ(stat("options.dat", &first), 0);
+    ASSERT_EQ(chmod("options.dat", 0604), 0);
     ASSERT_EQ(save_options(), 0);
     umask(saved);
     struct stat second;
     ASSERT_EQ(stat("options.dat", &second), 0);
     EXPECT_EQ(first.st_mode & 07777, 0640u);
-    EXPECT_EQ(second.st_mode & 07777, 0600u);
+    EXPECT_EQ(second.st_mode & 07777, 0604u);
     EXPECT_EQ(read_text("options.dat"), default_file_text);
 }
 
