@@ -18,6 +18,9 @@ namespace {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Line by line, so a file or a pipe gets each message as it is printed,
+    // not when the program ends.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     // The debug log goes to standard error; nothing is traced at the
     // starting debug level.
     cpu_state.log_file = stderr;

@@ -191,7 +191,10 @@ int menu_load_rom() {
 
 int menu_close_rom() {
     set_rom_menus(0, 0, 0);
-    return redraw_dialog();
+    // The bar keeps its old picture when an item's callback redraws it:
+    // D_REDRAW has the dialog draw it again once the menu has closed, so the
+    // disabled items show as disabled at once.
+    return redraw_dialog() | D_REDRAW;
 }
 
 int menu_exit() {

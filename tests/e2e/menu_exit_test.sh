@@ -28,9 +28,13 @@ sleep 1
 kill -0 "$TOLVEX_PID" 2>/dev/null || fail "Esc ended the program"
 text_shown "&File" || fail "the menu bar is gone after Esc"
 
-quit_from_menu
-# The banner, then the settings file's message, before anything else.
+# The banner, then the settings file's message, before anything else, and
+# already in the file while the program runs: standard output goes out line
+# by line.
 printf '\nCorvane 0.35 by Halvick\n  Based on Lumetta by its original author\n\nOptions file not found!\n' >banner.expected
+head -c "$(stat -c %s banner.expected)" out.log | cmp -s - banner.expected ||
+  fail "standard output does not begin with the banner and the settings-file message while the menu is up"
+quit_from_menu
 head -c "$(stat -c %s banner.expected)" out.log | cmp -s - banner.expected ||
   fail "standard output does not begin with the banner and the settings-file message"
 rm banner.expected

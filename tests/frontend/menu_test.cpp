@@ -221,9 +221,10 @@ TEST_F(MenuTest, ResumeEnablesAndCloseRomDisablesTheRomItems) {
     menu_resume();
     EXPECT_EQ(close_rom_flags() | emulation_flags() | debug_flags(), 0);
 
-    // No dialog is running here, so the redraw broadcast has nothing to do.
+    // No dialog is running here, so the broadcast has nothing to do; the
+    // bar is asked to draw itself again once its menu has closed.
     menu_state = MENU_STAY;
-    EXPECT_EQ(menu_close_rom(), D_O_K);
+    EXPECT_EQ(menu_close_rom(), D_REDRAW);
     EXPECT_EQ(close_rom_flags(), D_DISABLED);
     EXPECT_EQ(emulation_flags(), D_DISABLED);
     EXPECT_EQ(debug_flags(), D_DISABLED);
