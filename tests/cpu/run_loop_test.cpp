@@ -353,6 +353,48 @@ TEST_F(RunLoopTest, CodeRunsOnPastTheImageEndIntoItsStart) {
     }
 }
 
+// A jump to 392 bytes below the image's end, with 4-byte instructions from
+// there on: 100 of them would cross the end by 8 bytes, so the stretch that
+// holds the target has to stop short and let the PC mask take the fetch at
+// the end back to the image's start. The jump either opens a stretch (ring
+// entry 0, its target the second) or closes one (entry 99, its target the
+// first of the next).
+TEST_F(RunLoopTest, JumpNearTheImageEndWrapsToItsStartWithinAStretch) {
+    constexpr uint32_t SIZE = 0x1000;
+    constexpr int SLIDE = 98;  // 4-byte instructions from the target to the end
+    const uint32_t end = PROGRAM + SIZE;
+    const uint32_t target = end - 4 * SLIDE;
+    ASSERT_EQ(target, end - 392);
+    reassemble();
+    a.org(PROGRAM + 0x100);
+    const uint32_t start_pc = a.here();
+    a.li(target, 9);
+    a.jmp(9);
+    a.org(target);
+    for (int i = 0; i < SLIDE; ++i) a.addi(1, 5, 5);  // the reset vector too: no reset jump
+    a.org(PROGRAM);
+    a.movea(0x1234, 0, 7);  // only the image's start gives r7 this
+    a.add_imm(1, 8);
+    const std::vector<uint8_t> image = a.build_rom(SIZE);
+    const int32_t total = 3 + SLIDE + 2;  // li (two), jmp, the slide, the start's two
+    for (int jump_entry : {0, 99}) {
+        SCOPED_TRACE(testing::Message() << "jump at ring entry " << jump_entry);
+        install_rom(image);
+        for (int n : {5, 7, 8}) r(n) = 0;
+        cpu_state.pc = start_pc;
+        trace_pos = (jump_entry + PC_TRACE_SIZE - 2) % PC_TRACE_SIZE;
+        v810_run(total);
+        EXPECT_EQ(r(5), static_cast<uint32_t>(SLIDE));
+        EXPECT_EQ(r(7), 0x1234u);
+        EXPECT_EQ(r(8), 1u);
+        EXPECT_EQ(cpu_state.pc, PROGRAM + 6);
+        EXPECT_EQ(last_fetched(), PROGRAM + 4);
+        EXPECT_EQ(cpu_state.pc_trace[(trace_pos + PC_TRACE_SIZE - 2) % PC_TRACE_SIZE], PROGRAM);
+        EXPECT_EQ(cpu_state.pc_trace[(trace_pos + PC_TRACE_SIZE - 3) % PC_TRACE_SIZE], end - 4);
+        EXPECT_EQ(cpu_state.pc_trace[(jump_entry + 1) % PC_TRACE_SIZE], target);
+    }
+}
+
 // Whether work RAM traces is decided at every run: the console debugger
 // lowers the level between runs.
 TEST_F(RunLoopTest, TheDebugLevelOfEachRunDecidesWhetherWorkRamTraces) {

@@ -111,6 +111,7 @@ TEST_F(VipViewers, DrawObjectGroupDrawsItsRangeOfJlonObjects) {
         {{2, 5, 8, 11}, 1, {2, 3, 4, 5}},  // SPT0 is group 1's first
         {{2, 5, 8, 11}, 3, {8, 9, 10, 11}},
         {{2, 9, 6, 11}, 2, {0, 1, 2, 3, 4, 5, 6}},    // SPT1 above SPT2: from entry 0
+        {{2, 5, 5, 11}, 2, {5}},                      // SPT1 equal to SPT2: that one entry
         {{0xFC02, 5, 8, 0xFC0B}, 3, {8, 9, 10, 11}},  // bits above 9 do not count
     };
     for (int i = 0; i < 16; i++) set_object(i, 16 * i, JLON, 0, 1);
