@@ -4,7 +4,7 @@
 
 constexpr int ROM_INFO_LINE_SIZE = 64;
 
-// Reads the header (25 byte reads) and formats the box's three lines.
+// Reads the header (23 byte reads) and formats the box's three lines.
 void format_rom_info(char title[ROM_INFO_LINE_SIZE], char maker[ROM_INFO_LINE_SIZE],
                      char game[ROM_INFO_LINE_SIZE]);
 
