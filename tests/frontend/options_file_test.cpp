@@ -226,8 +226,9 @@ TEST_F(OptionsFileTest, ReadingTakesValidLinesAndRefusesTheRest) {
         {"a line ending at 64 KB counts, nothing after it",
          filled_to("frmskip=0003\n", 65536 - 10) + "scrx=0320\n" + "dspmode=0002\n",
          [](Settings& s) { s.frame_skip = 3; s.screen_w = 320; }, ""},
+        // Its newline is the 65,537th byte: one byte more read and it counts.
         {"a line that 64 KB cut is the last line, without its newline",
-         filled_to("frmskip=0003\n", 65536 - 5) + "scrx=0320\n" + "dspmode=0002\n",
+         filled_to("frmskip=0003\n", 65536 - 9) + "scrx=0320\n" + "dspmode=0002\n",
          [](Settings& s) { s.frame_skip = 3; }, ""},
         {"wrong platform stops reading",
          "frmskip=0003\nplatform=0002\ndspmode=0002\n", [](Settings& s) { s.frame_skip = 3; },
@@ -373,14 +374,17 @@ TEST_F(SaveOptionsTest, FailedSaveKeepsTheOldFile) {
         const char* label;
         mode_t file_mode;
         void (*hinder)();
+        bool needs_another_user;
     } cases[] = {
-        {"write error", 0644, [] { limit_file_size(100); }},  // the settings take ~200 bytes
-        {"read-only file", 0444, become_unprivileged},
+        {"write error", 0644, [] { limit_file_size(100); }, false},  // the settings take ~200 bytes
+        {"read-only file", 0444, become_unprivileged, true},
     };
     const std::string old_text = "platform=0001\nfrmskip=0003\n";
     ASSERT_EQ(chmod(".", 0777), 0);  // only the file's own bits may refuse
+    const bool other_user = can_become_unprivileged();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        if (c.needs_another_user && !other_user) continue;
         unlink("options.dat");  // the last case's may be read-only
         ASSERT_TRUE(
             write_file("options.dat", std::vector<uint8_t>(old_text.begin(), old_text.end())));
@@ -394,6 +398,9 @@ TEST_F(SaveOptionsTest, FailedSaveKeepsTheOldFile) {
         EXPECT_EQ(read_text("options.dat"), old_text);
         EXPECT_EQ(directory_entries(), (std::set<std::string>{"options.dat", "stdout.txt"}));
     }
+    if (!other_user)
+        GTEST_SKIP() << "read-only case not run: root here cannot become another user (a user "
+                        "namespace that maps root alone), and root may write any file";
 }
 
 TEST_F(SaveOptionsTest, LinkAtTheNameIsReplacedNotWrittenThrough) {

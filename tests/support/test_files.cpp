@@ -3,6 +3,7 @@
 #include <grp.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -68,4 +69,17 @@ void become_unprivileged() {
     if (setgroups(0, nullptr) != 0 || setresgid(65534, 65534, 65534) != 0 ||
         setresuid(65534, 65534, 65534) != 0)
         _exit(5);
+}
+
+bool can_become_unprivileged() {
+    if (geteuid() != 0) return true;
+    pid_t child = fork();
+    if (child < 0) return false;
+    if (child == 0) {
+        become_unprivileged();
+        _exit(0);
+    }
+    int status = 0;
+    if (waitpid(child, &status, 0) != child) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }

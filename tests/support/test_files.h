@@ -33,3 +33,8 @@ void limit_file_size(unsigned long bytes);
 // when it runs as root, who may write any file; for child processes only
 // (it exits with status 5 when the change fails).
 void become_unprivileged();
+
+// Whether become_unprivileged can work here: false as root in a user
+// namespace that maps root alone (rootless containers), where no other user
+// exists to become. Tried in a child, so this process keeps its rights.
+bool can_become_unprivileged();
