@@ -97,6 +97,8 @@ constexpr int CREATE_ATTEMPTS = 100;
 
 }  // namespace
 
+int (*new_file_chmod)(int fd, mode_t mode) = fchmod;
+
 bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode) {
     file->stream = nullptr;
     file->final_path = path;
@@ -127,8 +129,11 @@ bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode
         file->temp_path.clear();
         return false;
     }
-    if ((keep_mode && fchmod(fd, target.st_mode & 0777) != 0) ||
-        !(file->stream = fdopen(fd, mode))) {
+    // A refusal (some file systems have no permission bits to set) leaves
+    // the file private, which is safe, so the save goes on as it did when
+    // the target was written in place.
+    if (keep_mode) new_file_chmod(fd, target.st_mode & 0777);
+    if (!(file->stream = fdopen(fd, mode))) {
         int err = errno;
         close(fd);
         unlink(file->temp_path.c_str());

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <allegro.h>
+#include <sys/types.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -32,9 +33,15 @@ struct ReplacingFile {
 // with mode ("w" or "wb"). When a regular file stands at path, the new one
 // takes its permission bits, and a file the user may not write is refused
 // (errno from access) as fopen's "w" would refuse it; otherwise the new file
-// has the permissions fopen would give (0666 less the umask). False when it
-// cannot be created; nothing is left behind.
+// has the permissions fopen would give (0666 less the umask). Where the file
+// system refuses to change the new file's bits it stays 0600, never wider
+// than the file it replaces, and the write goes on. False when it cannot be
+// created; nothing is left behind.
 bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode);
+
+// How a new file is given its target's permission bits: fchmod, or a test's
+// stand-in for a file system that refuses it.
+extern int (*new_file_chmod)(int fd, mode_t mode);
 
 // Flushes the new file to disk, closes it and renames it over the target (a
 // link there is replaced). On any failure (an earlier write error, the sync,

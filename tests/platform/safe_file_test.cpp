@@ -202,29 +202,41 @@ TEST_F(SafeFileTest, LongNamesStillGetANewFileBesideThem) {
     EXPECT_EQ(directory_entries(), (std::set<std::string>{name}));
 }
 
+int refuse_chmod(int, mode_t) {
+    errno = EPERM;
+    return -1;
+}
+
 // A new name, or a link there, gets what fopen's "w" gives a new file: 0666
 // less the umask. A regular file at the name passes on its own permission
-// bits, whatever the umask, as overwriting it in place would keep them.
+// bits, whatever the umask, as overwriting it in place would keep them; where
+// the file system refuses that, the file is written all the same and stays
+// private.
 TEST_F(SafeFileTest, PermissionsComeFromTheReplacedFileOrTheUmask) {
     struct Case {
         const char* label;
         const char* standing;  // "none", "file" or "link"
         mode_t file_mode;
         mode_t mask;
+        bool chmod_refused;
         mode_t expected;
     } cases[] = {
-        {"new name, umask 022", "none", 0, 022, 0644},
-        {"new name, umask 077", "none", 0, 077, 0600},
-        {"new name, umask 0", "none", 0, 0, 0666},
-        {"private file, umask 0", "file", 0600, 0, 0600},
-        {"group file, umask 077", "file", 0640, 077, 0640},
-        {"open file, umask 022", "file", 0666, 022, 0666},
-        {"executable file", "file", 0750, 022, 0750},
-        {"link to a private file", "link", 0600, 027, 0640},
+        {"new name, umask 022", "none", 0, 022, false, 0644},
+        {"new name, umask 077", "none", 0, 077, false, 0600},
+        {"new name, umask 0", "none", 0, 0, false, 0666},
+        {"private file, umask 0", "file", 0600, 0, false, 0600},
+        {"group file, umask 077", "file", 0640, 077, false, 0640},
+        {"open file, umask 022", "file", 0666, 022, false, 0666},
+        {"executable file", "file", 0750, 022, false, 0750},
+        {"link to a private file", "link", 0600, 027, false, 0640},
+        {"open file, chmod refused", "file", 0666, 0, true, 0600},
+        {"executable file, chmod refused", "file", 0755, 022, true, 0600},
+        {"new name, chmod refused", "none", 0, 022, true, 0644},  // needs none
     };
     const mode_t saved = umask(0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
+        new_file_chmod = c.chmod_refused ? refuse_chmod : fchmod;
         unlink("out.bin");
         unlink("target.bin");
         const char* target = "out.bin";
@@ -239,13 +251,16 @@ TEST_F(SafeFileTest, PermissionsComeFromTheReplacedFileOrTheUmask) {
         umask(c.mask);
         const char text[] = "x";
         EXPECT_TRUE(write_replacing_file("out.bin", text, 1));
+        EXPECT_EQ(read_text("out.bin"), "x");
         EXPECT_TRUE(S_ISREG(mode_of("out.bin")));
         EXPECT_EQ(mode_of("out.bin") & 07777, c.expected) << std::oct << mode_of("out.bin");
         EXPECT_EQ(umask(c.mask), c.mask);  // left as it was
         if (strcmp(c.standing, "link") == 0) {
             EXPECT_EQ(mode_of("target.bin") & 07777, c.file_mode);
         }
+        EXPECT_EQ(directory_entries().size(), strcmp(c.standing, "link") == 0 ? 2u : 1u);
     }
+    new_file_chmod = fchmod;
     umask(saved);
 }
 
