@@ -130,8 +130,8 @@ bool replacing_file_open(ReplacingFile* file, const char* path, const char* mode
         return false;
     }
     // A refusal (some file systems have no permission bits to set) leaves
-    // the file private, which is safe, so the save goes on as it did when
-    // the target was written in place.
+    // the file private, which is safe, so the save goes on, as writing over
+    // the file in place would.
     if (keep_mode) new_file_chmod(fd, target.st_mode & 0777);
     if (!(file->stream = fdopen(fd, mode))) {
         int err = errno;

@@ -398,9 +398,7 @@ TEST_F(SaveOptionsTest, FailedSaveKeepsTheOldFile) {
         EXPECT_EQ(read_text("options.dat"), old_text);
         EXPECT_EQ(directory_entries(), (std::set<std::string>{"options.dat", "stdout.txt"}));
     }
-    if (!other_user)
-        GTEST_SKIP() << "read-only case not run: root here cannot become another user (a user "
-                        "namespace that maps root alone), and root may write any file";
+    if (!other_user) GTEST_SKIP() << "read-only case not run: " << no_unprivileged_user;
 }
 
 TEST_F(SaveOptionsTest, LinkAtTheNameIsReplacedNotWrittenThrough) {

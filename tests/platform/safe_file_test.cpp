@@ -281,9 +281,7 @@ void write_a_read_only_file() {
 }
 
 TEST_F(SafeFileTest, FileTheUserMayNotWriteIsRefusedAndKept) {
-    if (!can_become_unprivileged())
-        GTEST_SKIP() << "root here cannot become another user (a user namespace that maps root "
-                        "alone), and root may write any file";
+    if (!can_become_unprivileged()) GTEST_SKIP() << no_unprivileged_user;
     start_headless_allegro();
     ASSERT_TRUE(write_file("locked.txt", {'o', 'l', 'd'}));
     ASSERT_EQ(chmod("locked.txt", 0444), 0);

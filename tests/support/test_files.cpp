@@ -71,6 +71,10 @@ void become_unprivileged() {
         _exit(5);
 }
 
+const char* const no_unprivileged_user =
+    "root here cannot become another user (a user namespace that maps root alone), and root may "
+    "write any file";
+
 bool can_become_unprivileged() {
     if (geteuid() != 0) return true;
     pid_t child = fork();

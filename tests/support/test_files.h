@@ -38,3 +38,6 @@ void become_unprivileged();
 // namespace that maps root alone (rootless containers), where no other user
 // exists to become. Tried in a child, so this process keeps its rights.
 bool can_become_unprivileged();
+
+// Why a test that needs become_unprivileged is skipped where it cannot work.
+extern const char* const no_unprivileged_user;
